@@ -1,0 +1,25 @@
+BUILD_DIR ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build run test demo clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD_DIR) -j$$(nproc)
+
+run: build
+	./$(BUILD_DIR)/tallowby
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure
+
+demo: build
+	python3 tests/desktop/demo.py $(BUILD_DIR)
+
+clean:
+	rm -rf $(BUILD_DIR)

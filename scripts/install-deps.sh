@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing Tallowby need,
+# asking apt only for those that are missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake make g++ pkg-config binutils
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev
+  libcurl4-openssl-dev libpcre2-dev libsystemd-dev
+  # run
+  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core xdg-utils
+  # tests: format check, virtual desktop, driving it from outside
+  clang-format python3 xvfb openbox trayer xdotool xclip x11-utils
+  x11-xserver-utils imagemagick
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "Please run as root: apt-get update && apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QString>
+
+// A write to the settings file that did not reach the disk.
+class IniFileError : public Error
+{
+public:
+    using Error::Error;
+    QString typeName() const override { return QStringLiteral("IniFileError"); }
+};
+
+// An INI file with no cache: every read parses the file as it is now, and every write has
+// replaced the file (new file, then rename) before it returns, so neither a crash nor a second
+// running copy ever sees it half written. Sections and keys keep the case they were first
+// written in and are matched ignoring ASCII case. The file is created by the first write.
+class TIniFile
+{
+public:
+    explicit TIniFile(QString path) : m_path(std::move(path)) {}
+
+    const QString& path() const { return m_path; }
+
+    // The key's value with surrounding blanks removed; def when the key is absent.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // The key's value as integer text; def when absent, empty or not an integer.
+    qint32 ReadInteger(const QString& section, const QString& key, qint32 def) const;
+
+    // Both raise IniFileError "Unable to write to <path>" when the file cannot be replaced.
+    void WriteString(const QString& section, const QString& key, const QString& value);
+    void WriteInteger(const QString& section, const QString& key, qint32 value);
+
+private:
+    QString m_path;
+};

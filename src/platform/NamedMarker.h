@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// A process-wide named marker that lives as long as the process. Nothing ever tests it: a
+// shared lock on a file of that name in the user's runtime folder, so every copy may hold it.
+class NamedMarker
+{
+public:
+    explicit NamedMarker(const QString& name);
+    ~NamedMarker();
+    NamedMarker(const NamedMarker&) = delete;
+    NamedMarker& operator=(const NamedMarker&) = delete;
+
+private:
+    int m_fd = -1;
+};

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ColorText.h"
+#include "StartupGeometry.h"
+
+#include <QLabel>
+#include <QScopedPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class TIniFile;
+namespace Ui {
+class TForm2;
+}
+
+// The uptime window: a small coloured tool window that shows the uptime text. Dragged by its
+// whole surface, closed to the tray, and, once start-up is done, writing each new place and
+// size to the settings file.
+class TForm2 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Size of the client area at 96 dpi before any stored size applies.
+    static constexpr QSize DesignClientSize{355, 45};
+    static constexpr TColor DesignBackgroundColor = 8454143;
+
+    TForm2(TIniFile& settingsIni, const QString& caption);
+    ~TForm2() override;
+
+    QLabel* Label1;
+
+    // Places the window from what settings.ini stores. The default place depends on the frame
+    // the window manager adds, which is known only once the window is mapped, so the place is
+    // worked out again then; neither placement is written back.
+    void PlaceAtStartup(const StoredGeometry& stored);
+
+    int AlphaBlendValue() const { return m_alphaBlendValue; }
+    void SetAlphaBlendValue(int alpha);
+    TColor TextColor() const { return m_textColor; }
+    void SetTextColor(TColor color);
+    TColor BackgroundColor() const { return m_backgroundColor; }
+    // The window's background, then the label's.
+    void SetBackgroundColor(TColor color);
+
+signals:
+    // A right-button press on the window or its text; nothing is dragged.
+    void RightButtonPressed();
+    // The window is about to hide after a close.
+    void Closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FormCreate(const QString& caption);
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void FormResize();
+    void WMMove();
+    void FormMouseDown(QMouseEvent* event);
+    void FormMouseMove(QMouseEvent* event);
+    void FormMouseUp();
+    void TimerMinimizedTimer();
+
+    QSize frameExtra() const;
+    void SetOuterGeometry(const QRect& outer);
+    void ApplyStartupGeometry(const StoredGeometry& stored);
+    void FinishStartupPlacement();
+
+    QScopedPointer<Ui::TForm2> m_ui;
+    TIniFile& m_settingsIni;
+    QTimer TimerMinimized;
+
+    bool dragging = false;
+    int dx = 0;
+    int dy = 0;
+
+    int m_alphaBlendValue = 255;
+    TColor m_textColor = clWindowText;
+    TColor m_backgroundColor = DesignBackgroundColor;
+
+    std::optional<StoredGeometry> m_pendingPlacement;
+    // The outer place and size last applied or saved; a notification repeating them (the
+    // window manager confirming start-up's own placement) writes nothing.
+    QPoint m_knownPosition;
+    QSize m_knownSize;
+};
