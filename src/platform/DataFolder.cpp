@@ -10,6 +10,9 @@ QString HomeFolder()
 
 void CreateDataFolders(const QString& home, const QString& company, const QString& product)
 {
+    // A fresh account may not have its XDG config folder yet.
+    if (!home.isEmpty())
+        QDir().mkpath(home);
     const QString companyFolder = home + QLatin1Char('/') + company;
     QDir().mkdir(companyFolder);
     QDir().mkdir(companyFolder + QLatin1Char('/') + product);

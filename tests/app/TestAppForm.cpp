@@ -1,0 +1,230 @@
+#include "ColorText.h"
+#include "ErrorBox.h"
+#include "UptimeFlags.h"
+#include "UptimeFormat.h"
+#include "appform.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+
+// Start-up as the program runs it, against the real program file and a temporary home.
+class TestAppForm : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QStringList m_errorBoxes;
+    quint64 m_ticks = 3'723'000;
+
+    QString dataFolder() const { return m_home->filePath(QStringLiteral("MERIDAX/Tallowby")); }
+    QString settingsPath() const { return dataFolder() + QStringLiteral("/settings.ini"); }
+
+    void storeSettings(const QByteArray& lines)
+    {
+        QVERIFY(QDir().mkpath(dataFolder()));
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Settings]\r\n" + lines);
+    }
+
+    std::unique_ptr<TAppForm> start(const QString& executable = QStringLiteral(TALLOWBY_EXECUTABLE))
+    {
+        return std::make_unique<TAppForm>(
+            AppEnvironment{executable, m_home->path(), [this] { return m_ticks; }});
+    }
+
+private slots:
+    void init()
+    {
+        DigitsOnlyMode = false;
+        StartupDone = false;
+        m_ticks = 3'723'000;
+        m_home = std::make_unique<QTemporaryDir>();
+        m_errorBoxes.clear();
+        SetErrorBoxHandler([this](const QString& message) { m_errorBoxes << message; });
+    }
+
+    void firstStartWithoutSettings()
+    {
+        // The window must hold the uptime text when it is first shown.
+        QString textWhenShown;
+        struct ShowWatcher : QObject
+        {
+            QString* text;
+            bool eventFilter(QObject* object, QEvent* event) override
+            {
+                if (auto* form = qobject_cast<TForm2*>(object);
+                    form && event->type() == QEvent::Show)
+                    *text = form->Label1->text();
+                return false;
+            }
+        } watcher;
+        watcher.text = &textWhenShown;
+        qApp->installEventFilter(&watcher);
+        const auto app = start();
+        qApp->removeEventFilter(&watcher);
+
+        QVERIFY(app->Started());
+        QVERIFY(m_errorBoxes.isEmpty());
+        QCOMPARE(app->AppIdentity.Caption, QStringLiteral("MERIDAX - Tallowby"));
+        QCOMPARE(app->AppIdentity.VersionText, QStringLiteral("1.7"));
+        QCOMPARE(app->AppIdentity.LogPath, dataFolder() + QStringLiteral("/log.txt"));
+        QVERIFY(QFileInfo(dataFolder()).isDir());
+        QCOMPARE(textWhenShown, QStringLiteral("0 days 1 hours 2 minutes 3 seconds"));
+        QVERIFY(app->Form2->isVisible());
+        QCOMPARE(app->Form2->windowTitle(), QStringLiteral("MERIDAX - Tallowby"));
+        QCOMPARE(app->Form2->AlphaBlendValue(), 255);
+        QVERIFY(StartupDone);
+        QVERIFY(!DigitsOnlyMode);
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(settingsPath()));
+    }
+
+    void refreshRepaintsOnlyAChangedText()
+    {
+        const auto app = start();
+        QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
+        struct PaintCounter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        app->Form2->Label1->installEventFilter(&counter);
+        QCoreApplication::processEvents();
+        counter.paints = 0;
+
+        m_ticks += 999; // same second: same text
+        app->Timer1Timer();
+        QTest::qWait(30);
+        QCOMPARE(counter.paints, 0);
+
+        m_ticks += 1;
+        app->Timer1Timer();
+        QCOMPARE(app->Form2->Label1->text(), QStringLiteral("0 days 1 hours 2 minutes 4 seconds"));
+        QTRY_VERIFY(counter.paints > 0);
+
+        DigitsOnlyMode = true;
+        QCOMPARE(app->Form2->Label1->text(), QStringLiteral("0 days 1 hours 2 minutes 4 seconds"));
+        app->Timer1Timer();
+        QCOMPARE(app->Form2->Label1->text(), QStringLiteral("0 : 1 : 2 : 4"));
+    }
+
+    void failedRefreshShowsTheError()
+    {
+        const auto app = std::make_unique<TAppForm>(
+            AppEnvironment{QStringLiteral(TALLOWBY_EXECUTABLE), m_home->path(),
+                           []() -> quint64 { throw SystemError(EIO); }});
+        QCOMPARE(app->Form2->Label1->text(),
+                 QStringLiteral("SystemError: ") + SystemError(EIO).message());
+    }
+
+    void storedSettingsApply_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<bool>("digitsOnly");
+        QTest::newRow("transparency 178") << QByteArray("Transparency=178\r\n") << 178 << false;
+        QTest::newRow("transparency wraps to the low byte")
+            << QByteArray("Transparency=434\r\n") << 178 << false;
+        QTest::newRow("transparency 0 stays opaque")
+            << QByteArray("Transparency=0\r\n") << 255 << false;
+        QTest::newRow("negative transparency stays opaque")
+            << QByteArray("Transparency=-5\r\n") << 255 << false;
+        QTest::newRow("digits only above 0") << QByteArray("DigitsOnly=5\r\n") << 255 << true;
+        QTest::newRow("malformed numbers read as defaults")
+            << QByteArray("DigitsOnly=yes\r\nTransparency=half\r\n") << 255 << false;
+    }
+
+    void storedSettingsApply()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, alpha);
+        QFETCH(bool, digitsOnly);
+        storeSettings(stored);
+        const auto app = start();
+        QCOMPARE(app->Form2->AlphaBlendValue(), alpha);
+        QCOMPARE(DigitsOnlyMode, digitsOnly);
+        QCOMPARE(app->Form2->Label1->text(), FormatUptime(m_ticks, digitsOnly));
+        QVERIFY(m_errorBoxes.isEmpty());
+    }
+
+    void storedLookApplies()
+    {
+        storeSettings("Textcolor=clred\r\nBackgroundColor=$00FF0000\r\nFontname=DejaVu Serif\r\n"
+                      "Fontsize=14\r\nFontstyle=6\r\n");
+        const auto app = start();
+        const QLabel* label = app->Form2->Label1;
+        QVERIFY(m_errorBoxes.isEmpty());
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(app->Form2->palette().color(QPalette::Window), QColor(0, 0, 255));
+        QCOMPARE(label->palette().color(QPalette::Window), QColor(0, 0, 255));
+        QCOMPARE(label->font().family(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(label->font().pointSize(), 14);
+        QVERIFY(!label->font().bold());
+        QVERIFY(label->font().underline());
+        QVERIFY(label->font().italic());
+    }
+
+    void unconvertibleLookStopsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("backgroundApplied");
+        QTest::newRow("text colour") << QByteArray("Textcolor=red\r\nBackgroundColor=clBlue\r\n")
+                                     << "'red' is not a valid integer value" << false;
+        QTest::newRow("font size, after the colours")
+            << QByteArray("BackgroundColor=clBlue\r\nFontsize=big\r\nFontstyle=1\r\n")
+            << "'big' is not a valid integer value" << true;
+    }
+
+    void unconvertibleLookStopsTheRest()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, message);
+        QFETCH(bool, backgroundApplied);
+        storeSettings(stored);
+        const auto app = start();
+        QCOMPARE(m_errorBoxes, QStringList{message});
+        QVERIFY(app->Started());
+        QVERIFY(app->Form2->isVisible());
+        QCOMPARE(app->Form2->BackgroundColor(),
+                 backgroundApplied ? TColor(0xFF0000) : TForm2::DesignBackgroundColor);
+        QVERIFY(app->Form2->Label1->font().bold()); // the style after the failure is not applied
+    }
+
+    void startupPlacementIsNotWrittenBack()
+    {
+        storeSettings("Left=0x64\r\nTop=$64\r\n");
+        const auto app = start();
+        QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
+        QCOMPARE(app->Form2->frameGeometry().topLeft(), QPoint(100, 100));
+        QTest::qWait(50);
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("[Settings]\r\nLeft=0x64\r\nTop=$64\r\n"));
+    }
+
+    void withoutVersionDataTheProgramDoesNotStart()
+    {
+        const QString notAProgram = m_home->filePath(QStringLiteral("script"));
+        QFile file(notAProgram);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        const auto app = start(notAProgram);
+        QVERIFY(!app->Started());
+        QCOMPARE(m_errorBoxes.size(), 1);
+        QVERIFY2(m_errorBoxes.first().startsWith(QStringLiteral("System Error. Code: ")),
+                 qPrintable(m_errorBoxes.first()));
+        QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("MERIDAX"))));
+    }
+};
+
+QTEST_MAIN(TestAppForm)
+#include "TestAppForm.moc"

@@ -1,0 +1,179 @@
+#include "IniFile.h"
+#include "UptimeFlags.h"
+#include "timeleft.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestTForm2 : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<TIniFile> m_ini;
+    std::unique_ptr<TForm2> m_form;
+
+    void send(QEvent::Type type, Qt::MouseButton button, QPoint global)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+        QMouseEvent event(type, m_form->mapFromGlobal(global), global, button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(m_form.get(), &event);
+    }
+
+    void showAt(QPoint place)
+    {
+        m_form->move(place);
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    }
+
+private slots:
+    void init()
+    {
+        StartupDone = false;
+        const QString path = m_dir.filePath(QStringLiteral("settings.ini"));
+        QFile::remove(path);
+        m_ini = std::make_unique<TIniFile>(path);
+        m_form = std::make_unique<TForm2>(*m_ini, QStringLiteral("Maker - Product"));
+    }
+
+    void cleanup() { m_form.reset(); }
+
+    void designLook()
+    {
+        showAt({200, 150});
+        QCOMPARE(m_form->windowTitle(), QStringLiteral("Maker - Product"));
+        QCOMPARE(m_form->size(), QSize(355, 45));
+        QCOMPARE(m_form->Label1->geometry(), QRect(3, 3, 349, 39));
+        QCOMPARE(m_form->palette().color(QPalette::Window), QColor(255, 255, 128));
+        QCOMPARE(m_form->Label1->palette().color(QPalette::Window), QColor(255, 255, 128));
+        QCOMPARE(m_form->Label1->font().pixelSize(), 16);
+        QVERIFY(m_form->Label1->font().bold());
+        QVERIFY(m_form->Label1->wordWrap());
+        QVERIFY(m_form->windowFlags() & Qt::Tool);
+        QVERIFY(!(m_form->windowFlags() & Qt::WindowMinMaxButtonsHint));
+    }
+
+    void dragsByAnyButtonButTheRight_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<bool>("drags");
+        QTest::newRow("left") << Qt::LeftButton << true;
+        QTest::newRow("middle") << Qt::MiddleButton << true;
+        QTest::newRow("right") << Qt::RightButton << false;
+    }
+
+    void dragsByAnyButtonButTheRight()
+    {
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(bool, drags);
+        showAt({200, 150});
+        const QPoint start = m_form->pos();
+        QSignalSpy rightPresses(m_form.get(), &TForm2::RightButtonPressed);
+
+        const QPoint grab = m_form->mapToGlobal(QPoint(20, 10));
+        send(QEvent::MouseButtonPress, button, grab);
+        send(QEvent::MouseMove, button, grab + QPoint(30, 20));
+        send(QEvent::MouseMove, button, grab + QPoint(45, -5));
+        const QPoint expected = drags ? start + QPoint(45, -5) : start;
+        QTRY_COMPARE(m_form->pos(), expected);
+        QCOMPARE(m_form->size(), QSize(355, 45));
+        QCOMPARE(rightPresses.count(), drags ? 0 : 1);
+
+        send(QEvent::MouseButtonRelease, button, grab + QPoint(45, -5));
+        send(QEvent::MouseMove, Qt::NoButton, grab + QPoint(300, 300));
+        QTest::qWait(20);
+        QCOMPARE(m_form->pos(), expected);
+    }
+
+    void rightPressDuringDragKeepsDragging()
+    {
+        showAt({200, 150});
+        const QPoint start = m_form->pos();
+        const QPoint grab = m_form->mapToGlobal(QPoint(20, 10));
+        send(QEvent::MouseButtonPress, Qt::LeftButton, grab);
+        send(QEvent::MouseButtonPress, Qt::RightButton, grab + QPoint(10, 0));
+        send(QEvent::MouseMove, Qt::LeftButton, grab + QPoint(10, 10));
+        QTRY_COMPARE(m_form->pos(), start + QPoint(10, 10));
+    }
+
+    void savesGeometryOnlyAfterStartup()
+    {
+        showAt({200, 150});
+        m_form->move(260, 170);
+        m_form->resize(400, 60);
+        QTest::qWait(20);
+        QVERIFY(!QFile::exists(m_ini->path()));
+
+        StartupDone = true;
+        m_form->move(300, 180);
+        QTRY_COMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Left"), 0),
+                     m_form->frameGeometry().left());
+        QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Top"), 0),
+                 m_form->frameGeometry().top());
+        QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Width"), 0), 0);
+
+        m_form->resize(420, 70);
+        QTRY_COMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Width"), 0),
+                     m_form->frameGeometry().width());
+        QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Height"), 0),
+                 m_form->frameGeometry().height());
+    }
+
+    void closeOnlyHides()
+    {
+        showAt({200, 150});
+        QSignalSpy closing(m_form.get(), &TForm2::Closing);
+        QVERIFY(m_form->close());
+        QVERIFY(!m_form->isVisible());
+        QCOMPARE(closing.count(), 1);
+        m_form->show();
+        QVERIFY(m_form->isVisible());
+    }
+
+    void startMinimized_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("hides");
+        QTest::newRow("absent") << QString() << false;
+        QTest::newRow("1") << QStringLiteral("1") << true;
+        QTest::newRow("2 counts as on") << QStringLiteral("2") << true;
+        QTest::newRow("0") << QStringLiteral("0") << false;
+        QTest::newRow("negative") << QStringLiteral("-1") << false;
+    }
+
+    void startMinimized()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, hides);
+        if (!stored.isNull())
+            m_ini->WriteString(QStringLiteral("Settings"), QStringLiteral("StartMinimized"),
+                               stored);
+        QSignalSpy closing(m_form.get(), &TForm2::Closing);
+        m_form->show(); // shown by start-up, before the event loop runs the one-shot timer
+        QVERIFY(m_form->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(m_form->isVisible(), !hides);
+        QCOMPARE(closing.count(), hides ? 1 : 0);
+    }
+
+    void colours()
+    {
+        m_form->SetBackgroundColor(0x00FF0000);
+        QCOMPARE(m_form->palette().color(QPalette::Window), QColor(0, 0, 255));
+        QCOMPARE(m_form->Label1->palette().color(QPalette::Window), QColor(0, 0, 255));
+        m_form->SetTextColor(0x000000FF);
+        QCOMPARE(m_form->Label1->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        QCOMPARE(m_form->TextColor(), TColor(0xFF));
+        m_form->SetAlphaBlendValue(256 + 178);
+        QCOMPARE(m_form->AlphaBlendValue(), 178);
+        QCOMPARE(qRound(m_form->windowOpacity() * 255), 178);
+    }
+};
+
+QTEST_MAIN(TestTForm2)
+#include "TestTForm2.moc"
