@@ -3,24 +3,84 @@
 #include "ApplySettings.h"
 #include "DataFolder.h"
 #include "ErrorBox.h"
+#include "HelpAddress.h"
+#include "ImageList.h"
+#include "Opener.h"
+#include "SettingsKeys.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
 #include "versioninfo.h"
 
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+#include <cstdio>
+
 TAppForm::TAppForm(AppEnvironment environment) : m_environment(std::move(environment))
 {
+    CreatePopupMenu1();
+    TrayIcon1.setToolTip(QCoreApplication::applicationName());
+    TrayIcon1.setContextMenu(&PopupMenu1);
     try {
         FormCreate();
     } catch (const Error& error) {
         ShowErrorBox(error.message());
     }
-    if (Started()) {
-        connect(&Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
-        Timer1.start(1000);
-    }
+    if (Started())
+        ConnectHandlers();
 }
 
 TAppForm::~TAppForm() = default;
+
+void TAppForm::CreatePopupMenu1()
+{
+    auto add = [this](const QString& caption, std::optional<ImageEntry> picture = {}) {
+        QAction* action = PopupMenu1.addAction(caption);
+        if (picture)
+            action->setIcon(VirtualImageList1(*picture));
+        return action;
+    };
+    ShowWindow1 = add(QStringLiteral("Show &Form"));
+    Copy1 = add(QStringLiteral("Copy to Clipboard"));
+    OpenLogFile1 = add(QStringLiteral("Open Log File"));
+    Settings1 = add(QStringLiteral("Settings..."), ImageEntry::Settings48);
+    N2 = PopupMenu1.addSeparator();
+    UpdateNotifications1 = add(QStringLiteral("Update Notifications"));
+    UpdateNotifications1->setCheckable(true);
+    UpdateNotifications1->setChecked(true);
+    UpdateNotifications1->setEnabled(false);
+    UpdateNotifications1->setVisible(false);
+    UpdateNotificationsBar = PopupMenu1.addSeparator();
+    UpdateNotificationsBar->setVisible(false);
+    Help1 = add(QStringLiteral("Online Help"), ImageEntry::Help);
+    SendFeedback1 = add(QStringLiteral("S&end Feedback..."), ImageEntry::Feedback);
+    About1 = add(QStringLiteral("&About..."), ImageEntry::About);
+    N1 = PopupMenu1.addSeparator();
+    Exit1 = add(QStringLiteral("E&xit"), ImageEntry::Exit);
+    PopupMenu1.setDefaultAction(Exit1);
+}
+
+void TAppForm::ConnectHandlers()
+{
+    const auto handle = [this](QAction* action, void (TAppForm::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                Guarded([this, handler] { (this->*handler)(); }));
+    };
+    handle(ShowWindow1, &TAppForm::ShowWindow1Click);
+    handle(Copy1, &TAppForm::Copy1Click);
+    handle(OpenLogFile1, &TAppForm::OpenLogFile1Click);
+    handle(Help1, &TAppForm::Help1Click);
+    handle(Exit1, &TAppForm::Exit1Click);
+    connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    Guarded([this] { TrayIcon1Click(); })();
+            });
+    connect(Form2.get(), &TForm2::Closing, this, Guarded([this] { Form2Close(); }));
+    connect(Form2.get(), &TForm2::RightButtonPressed, this, [this] { Form2RightButtonDown(); });
+    connect(&Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
+    Timer1.start(1000);
+}
 
 void TAppForm::FormCreate()
 {
@@ -39,19 +99,32 @@ void TAppForm::FormCreate()
     AppIdentity.LogPath = home + AppIdentity.DataSuffix + QStringLiteral("log.txt");
     SettingsIni =
         std::make_unique<TIniFile>(home + AppIdentity.DataSuffix + QStringLiteral("settings.ini"));
+    TrayIcon1.setIcon(VirtualImageList1(ImageEntry::Icon));
+    TrayIcon1.show();
 
     Form2 = std::make_unique<TForm2>(*SettingsIni, AppIdentity.Caption);
+    Form2->setWindowIcon(TrayIcon1.icon());
+    // Without a tray a hidden window could not be reached again.
+    Form2->SetCanHide([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        std::fputs("Tallowby: no system tray found; the window stays open and its right-click "
+                   "menu holds every command.\n",
+                   stderr);
     ApplyStoredPlacement(*Form2, *SettingsIni);
     Timer1Timer();
     Form2->show();
     StartupDone = true;
 
-    // A stored look that does not convert is reported, and start-up goes on without the rest.
+    // A stored look that does not convert is reported; the start is still recorded.
     try {
         ApplyStoredLook(*Form2, *SettingsIni);
     } catch (const Error& error) {
         ShowErrorBox(error.message());
     }
+
+    Log = std::make_unique<LogFile>(AppIdentity.LogPath);
+    Log->Append(QStringLiteral("Started: ") + LogDateTimeText(QDateTime::currentDateTime()));
+    Log->Save();
 }
 
 void TAppForm::Timer1Timer()
@@ -64,4 +137,50 @@ void TAppForm::Timer1Timer()
     }
     if (Form2->Label1->text() != text)
         Form2->Label1->setText(text);
+}
+
+void TAppForm::TrayIcon1Click()
+{
+    ShowWindow1Click();
+}
+
+void TAppForm::ShowWindow1Click()
+{
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TAppForm::Copy1Click()
+{
+    QGuiApplication::clipboard()->setText(Form2->Label1->text());
+}
+
+void TAppForm::OpenLogFile1Click()
+{
+    OpenInTextEditor(AppIdentity.LogPath);
+}
+
+void TAppForm::Help1Click()
+{
+    OpenUrl(QUrl(HelpAddress(MakerSiteAddress, AppIdentity.Product)));
+}
+
+void TAppForm::Exit1Click()
+{
+    Log->Append(QStringLiteral("Closed: ") + LogDateTimeText(QDateTime::currentDateTime()));
+    Log->Save();
+    QCoreApplication::quit();
+}
+
+void TAppForm::Form2Close()
+{
+    if (Settings::IsOn(*SettingsIni, Settings::ShowNotifications))
+        TrayIcon1.showMessage(QStringLiteral("Still Here"), AppIdentity.Caption,
+                              QSystemTrayIcon::Information, 10000);
+}
+
+void TAppForm::Form2RightButtonDown()
+{
+    PopupMenu1.popup(QCursor::pos());
 }

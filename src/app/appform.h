@@ -3,9 +3,13 @@
 #include "AppIdentity.h"
 #include "IniFile.h"
 #include "TickCount.h"
+#include "logfile.h"
 #include "timeleft.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
@@ -17,8 +21,8 @@ struct AppEnvironment
     TickSource tickCount;
 };
 
-// The hidden main controller: never shown, it runs start-up when created and owns the uptime
-// timer and the uptime window for the whole run.
+// The hidden main controller: never shown, it runs start-up when created and owns the tray
+// icon with its menu, the uptime timer, the uptime window and the log for the whole run.
 class TAppForm : public QObject
 {
     Q_OBJECT
@@ -33,12 +37,38 @@ public:
     TAppIdentity AppIdentity;
     std::unique_ptr<TIniFile> SettingsIni;
     std::unique_ptr<TForm2> Form2;
+    std::unique_ptr<LogFile> Log;
     QTimer Timer1;
 
+    QSystemTrayIcon TrayIcon1;
+    QMenu PopupMenu1;
+    QAction* ShowWindow1;
+    QAction* Copy1;
+    QAction* OpenLogFile1;
+    QAction* Settings1;
+    QAction* N2;
+    QAction* UpdateNotifications1;
+    QAction* UpdateNotificationsBar;
+    QAction* Help1;
+    QAction* SendFeedback1;
+    QAction* About1;
+    QAction* N1;
+    QAction* Exit1;
+
     void Timer1Timer();
+    void TrayIcon1Click();
+    void ShowWindow1Click();
+    void Copy1Click();
+    void OpenLogFile1Click();
+    void Help1Click();
+    void Exit1Click();
 
 private:
     void FormCreate();
+    void CreatePopupMenu1();
+    void ConnectHandlers();
+    void Form2Close();
+    void Form2RightButtonDown();
 
     AppEnvironment m_environment;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QString>
 #include <functional>
 
@@ -10,3 +12,16 @@ void ShowErrorBox(const QString& message);
 // Tests route error boxes elsewhere; an empty function restores the real box.
 using ErrorBoxHandler = std::function<void(const QString& message)>;
 void SetErrorBoxHandler(ErrorBoxHandler handler);
+
+// Wraps a handler for connecting to a signal: an Error it raises ends at this event boundary
+// and is shown in the error box.
+template <typename Handler> auto Guarded(Handler handler)
+{
+    return [handler] {
+        try {
+            handler();
+        } catch (const Error& error) {
+            ShowErrorBox(error.message());
+        }
+    };
+}

@@ -102,6 +102,10 @@ void TForm2::FinishStartupPlacement()
 
 void TForm2::closeEvent(QCloseEvent* event)
 {
+    if (!m_canHide()) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }

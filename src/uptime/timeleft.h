@@ -7,6 +7,7 @@
 #include <QScopedPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class TIniFile;
@@ -35,6 +36,9 @@ public:
     // the window manager adds, which is known only once the window is mapped, so the place is
     // worked out again then; neither placement is written back.
     void PlaceAtStartup(const StoredGeometry& stored);
+
+    // Whether a close may hide the window; while this says no, closing leaves it shown.
+    void SetCanHide(std::function<bool()> canHide) { m_canHide = std::move(canHide); }
 
     int AlphaBlendValue() const { return m_alphaBlendValue; }
     void SetAlphaBlendValue(int alpha);
@@ -89,6 +93,7 @@ private:
     TColor m_textColor = clWindowText;
     TColor m_backgroundColor = DesignBackgroundColor;
 
+    std::function<bool()> m_canHide = [] { return true; };
     std::optional<StoredGeometry> m_pendingPlacement;
     // The outer place and size last applied or saved; a notification repeating them (the
     // window manager confirming start-up's own placement) writes nothing.

@@ -4,10 +4,22 @@
 #include "UptimeFormat.h"
 #include "appform.h"
 
+#include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
+
+// Takes the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
+};
 
 // Start-up as the program runs it, against the real program file and a temporary home.
 class TestAppForm : public QObject
@@ -36,6 +48,8 @@ class TestAppForm : public QObject
     }
 
 private slots:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("Tallowby")); }
+
     void init()
     {
         DigitsOnlyMode = false;
@@ -208,6 +222,91 @@ private slots:
         QFile file(settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("[Settings]\r\nLeft=0x64\r\nTop=$64\r\n"));
+    }
+
+    void trayMenu()
+    {
+        const auto app = start();
+        const QList<QAction*> entries = app->PopupMenu1.actions();
+        QStringList captions;
+        for (const QAction* entry : entries)
+            captions << (entry->isSeparator() ? QStringLiteral("-") : entry->text());
+        QCOMPARE(captions.join(QLatin1Char('|')),
+                 QStringLiteral("Show &Form|Copy to Clipboard|Open Log File|Settings...|-|"
+                                "Update Notifications|-|Online Help|S&end Feedback...|&About...|-|"
+                                "E&xit"));
+        for (QAction* pictured :
+             {app->Settings1, app->Help1, app->SendFeedback1, app->About1, app->Exit1})
+            QVERIFY2(!pictured->icon().isNull(), qPrintable(pictured->text()));
+        QVERIFY(app->ShowWindow1->icon().isNull());
+        QCOMPARE(app->PopupMenu1.defaultAction(), app->Exit1);
+        QVERIFY(!app->UpdateNotifications1->isVisible());
+        QVERIFY(!app->UpdateNotifications1->isEnabled());
+        QVERIFY(app->UpdateNotifications1->isChecked());
+        QVERIFY(!app->UpdateNotificationsBar->isVisible());
+        QCOMPARE(app->TrayIcon1.toolTip(), QStringLiteral("Tallowby"));
+        QVERIFY(!app->TrayIcon1.icon().isNull());
+    }
+
+    void copiesTheLabelEvenWhenHidden()
+    {
+        const auto app = start();
+        app->Form2->hide();
+        m_ticks = 86'400'000;
+        app->Timer1Timer();
+        app->Copy1->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("1 days 0 hours 0 minutes 0 seconds"));
+    }
+
+    void showFormShowsTheHiddenWindow()
+    {
+        const auto app = start();
+        app->Form2->hide();
+        app->ShowWindow1->trigger();
+        QVERIFY(app->Form2->isVisible());
+    }
+
+    void onlineHelpOpensTheProductPage()
+    {
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        const auto app = start();
+        app->Help1->trigger();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://" TALLOWBY_MAKER_HOST
+                                                                 "/help/tallowby/"))});
+    }
+
+    void startAndExitAreLogged()
+    {
+        const auto app = start();
+        QCOMPARE(app->Log->LogLines().size(), 1);
+        QVERIFY(app->Log->LogLines().first().startsWith(QStringLiteral("Started: ")));
+        app->Exit1->trigger();
+        QFile file(app->AppIdentity.LogPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
+        QVERIFY(lines[0].startsWith("Started: "));
+        QVERIFY(lines[1].startsWith("Closed: "));
+    }
+
+    void failedExitKeepsRunningAndTheLinePending()
+    {
+        const auto app = start();
+        QVERIFY(QFile::remove(app->AppIdentity.LogPath));
+        QVERIFY(QDir(dataFolder()).rmdir(dataFolder())); // the log's folder is gone
+        app->Exit1->trigger();
+        QCOMPARE(m_errorBoxes.size(), 1);
+        QVERIFY2(m_errorBoxes.first().startsWith(QStringLiteral("Cannot create file \"") +
+                                                 app->AppIdentity.LogPath),
+                 qPrintable(m_errorBoxes.first()));
+        QVERIFY(QDir().mkpath(dataFolder()));
+        app->Exit1->trigger();
+        QFile file(app->AppIdentity.LogPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count("Closed: "), 2);
     }
 
     void withoutVersionDataTheProgramDoesNotStart()

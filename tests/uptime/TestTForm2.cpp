@@ -135,6 +135,16 @@ private slots:
         QVERIFY(m_form->isVisible());
     }
 
+    void closeKeepsTheWindowWhenItCouldNotComeBack()
+    {
+        showAt({200, 150});
+        m_form->SetCanHide([] { return false; });
+        QSignalSpy closing(m_form.get(), &TForm2::Closing);
+        m_form->close();
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(closing.count(), 0);
+    }
+
     void startMinimized_data()
     {
         QTest::addColumn<QString>("stored");
