@@ -9,6 +9,7 @@
 #include "SettingsKeys.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
+#include "settings.h"
 #include "versioninfo.h"
 
 #include <QClipboard>
@@ -69,6 +70,7 @@ void TAppForm::ConnectHandlers()
     handle(ShowWindow1, &TAppForm::ShowWindow1Click);
     handle(Copy1, &TAppForm::Copy1Click);
     handle(OpenLogFile1, &TAppForm::OpenLogFile1Click);
+    handle(Settings1, &TAppForm::Settings1Click);
     handle(Help1, &TAppForm::Help1Click);
     handle(Exit1, &TAppForm::Exit1Click);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
@@ -159,6 +161,12 @@ void TAppForm::Copy1Click()
 void TAppForm::OpenLogFile1Click()
 {
     OpenInTextEditor(AppIdentity.LogPath);
+}
+
+void TAppForm::Settings1Click()
+{
+    TSettingsForm dialog(*Form2, *SettingsIni, RestartApplication);
+    dialog.exec();
 }
 
 void TAppForm::Help1Click()

@@ -60,6 +60,7 @@ public:
     void ShowWindow1Click();
     void Copy1Click();
     void OpenLogFile1Click();
+    void Settings1Click();
     void Help1Click();
     void Exit1Click();
 

@@ -31,7 +31,7 @@ void TForm2::FormCreate(const QString& caption)
     // The label shows the text only; presses on it drag the window like presses beside it.
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
+    font.setPointSize(12); // 16 pixels at 96 dpi, and scaled with the screen
     font.setBold(true);
     Label1->setFont(font);
     setAutoFillBackground(true);

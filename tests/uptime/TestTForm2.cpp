@@ -51,7 +51,8 @@ private slots:
         QCOMPARE(m_form->Label1->geometry(), QRect(3, 3, 349, 39));
         QCOMPARE(m_form->palette().color(QPalette::Window), QColor(255, 255, 128));
         QCOMPARE(m_form->Label1->palette().color(QPalette::Window), QColor(255, 255, 128));
-        QCOMPARE(m_form->Label1->font().pixelSize(), 16);
+        QCOMPARE(m_form->Label1->font().pointSize(), 12);
+        QCOMPARE(m_form->Label1->font().family(), QStringLiteral("Tahoma"));
         QVERIFY(m_form->Label1->font().bold());
         QVERIFY(m_form->Label1->wordWrap());
         QVERIFY(m_form->windowFlags() & Qt::Tool);
