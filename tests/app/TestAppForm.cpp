@@ -210,6 +210,7 @@ private slots:
         QCOMPARE(app->Form2->BackgroundColor(),
                  backgroundApplied ? TColor(0xFF0000) : TForm2::DesignBackgroundColor);
         QVERIFY(app->Form2->Label1->font().bold()); // the style after the failure is not applied
+        QCOMPARE(app->Log->LogLines().size(), 1);   // the start is recorded all the same
     }
 
     void startupPlacementIsNotWrittenBack()
