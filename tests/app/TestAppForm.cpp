@@ -1,5 +1,6 @@
 #include "ColorText.h"
 #include "ErrorBox.h"
+#include "TestFiles.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
 #include "appform.h"
@@ -36,9 +37,7 @@ class TestAppForm : public QObject
     void storeSettings(const QByteArray& lines)
     {
         QVERIFY(QDir().mkpath(dataFolder()));
-        QFile file(settingsPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Settings]\r\n" + lines);
+        writeFile(settingsPath(), "[Settings]\r\n" + lines);
     }
 
     std::unique_ptr<TAppForm> start(const QString& executable = QStringLiteral(TALLOWBY_EXECUTABLE))
@@ -220,9 +219,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
         QCOMPARE(app->Form2->frameGeometry().topLeft(), QPoint(100, 100));
         QTest::qWait(50);
-        QFile file(settingsPath());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("[Settings]\r\nLeft=0x64\r\nTop=$64\r\n"));
+        QCOMPARE(fileContents(settingsPath()),
+                 QByteArray("[Settings]\r\nLeft=0x64\r\nTop=$64\r\n"));
     }
 
     void trayMenu()
@@ -285,9 +283,7 @@ private slots:
         QCOMPARE(app->Log->LogLines().size(), 1);
         QVERIFY(app->Log->LogLines().first().startsWith(QStringLiteral("Started: ")));
         app->Exit1->trigger();
-        QFile file(app->AppIdentity.LogPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QList<QByteArray> lines = fileContents(app->AppIdentity.LogPath).split('\n');
         QCOMPARE(lines.size(), 3); // two lines, each ended by CR LF
         QVERIFY(lines[0].startsWith("Started: "));
         QVERIFY(lines[1].startsWith("Closed: "));
@@ -305,18 +301,13 @@ private slots:
                  qPrintable(m_errorBoxes.first()));
         QVERIFY(QDir().mkpath(dataFolder()));
         app->Exit1->trigger();
-        QFile file(app->AppIdentity.LogPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().count("Closed: "), 2);
+        QCOMPARE(fileContents(app->AppIdentity.LogPath).count("Closed: "), 2);
     }
 
     void withoutVersionDataTheProgramDoesNotStart()
     {
         const QString notAProgram = m_home->filePath(QStringLiteral("script"));
-        QFile file(notAProgram);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\n");
-        file.close();
+        writeFile(notAProgram, "#!/bin/sh\n");
         const auto app = start(notAProgram);
         QVERIFY(!app->Started());
         QCOMPARE(m_errorBoxes.size(), 1);

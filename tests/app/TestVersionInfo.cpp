@@ -1,4 +1,5 @@
 #include "Error.h"
+#include "TestFiles.h"
 #include "VersionResource.h"
 #include "versioninfo.h"
 
@@ -175,10 +176,7 @@ private slots:
     void notAnElfFileFails()
     {
         const QString path = m_dir.filePath(QStringLiteral("text"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\necho hello\n");
-        file.close();
+        writeFile(path, "#!/bin/sh\necho hello\n");
         TEXEVersionData data;
         QVERIFY_THROWS_EXCEPTION(SystemError, GetEXEVersionData(path, data));
     }

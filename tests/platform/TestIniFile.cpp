@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -7,19 +8,6 @@
 
 namespace {
 const QString S = QStringLiteral("Settings");
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 } // namespace
 
 class TestIniFile : public QObject
@@ -45,7 +33,7 @@ private slots:
     {
         TIniFile ini(m_path);
         ini.WriteInteger(S, QStringLiteral("Left"), -20);
-        QCOMPARE(contents(m_path), QByteArray("[Settings]\r\nLeft=-20\r\n"));
+        QCOMPARE(fileContents(m_path), QByteArray("[Settings]\r\nLeft=-20\r\n"));
         QCOMPARE(ini.ReadInteger(S, QStringLiteral("Left"), 0), -20);
     }
 
@@ -60,13 +48,14 @@ private slots:
 
     void matchesIgnoringCaseAndKeepsWrittenCase()
     {
-        put(m_path, "; comment\n[other]\nLeft=5\n\n[SETTINGS]\nleft = 0x64 \nFontname=  Sans  \n");
+        writeFile(m_path,
+                  "; comment\n[other]\nLeft=5\n\n[SETTINGS]\nleft = 0x64 \nFontname=  Sans  \n");
         TIniFile ini(m_path);
         QCOMPARE(ini.ReadInteger(S, QStringLiteral("LEFT"), 0), 100);
         QCOMPARE(ini.ReadString(S, QStringLiteral("fontname"), {}), QStringLiteral("Sans"));
         ini.WriteInteger(S, QStringLiteral("Left"), 3);
         ini.WriteString(S, QStringLiteral("Textcolor"), QStringLiteral("clRed"));
-        QCOMPARE(contents(m_path),
+        QCOMPARE(fileContents(m_path),
                  QByteArray("; comment\r\n[other]\r\nLeft=5\r\n\r\n[SETTINGS]\r\n"
                             "left=3\r\nFontname=  Sans  \r\nTextcolor=clRed\r\n"));
     }
@@ -83,7 +72,7 @@ private slots:
     void malformedIntegersReadAsDefault()
     {
         QFETCH(QByteArray, line);
-        put(m_path, "[Settings]\n" + line + "\n");
+        writeFile(m_path, "[Settings]\n" + line + "\n");
         QCOMPARE(TIniFile(m_path).ReadInteger(S, QStringLiteral("Width"), 9), 9);
     }
 
@@ -117,7 +106,7 @@ private slots:
         QFETCH(bool, readOnlyFolder);
         if (readOnlyFolder && geteuid() == 0)
             QSKIP("root may write into a read-only folder");
-        put(m_path, "[Settings]\r\nLeft=1\r\n");
+        writeFile(m_path, "[Settings]\r\nLeft=1\r\n");
         const QString locked = readOnlyFolder ? m_dir.path() : m_path;
         const auto permissions = QFile::permissions(locked);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
@@ -130,7 +119,7 @@ private slots:
             QFile::setPermissions(locked, permissions);
             QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + m_path);
         }
-        QCOMPARE(contents(m_path), QByteArray("[Settings]\r\nLeft=1\r\n"));
+        QCOMPARE(fileContents(m_path), QByteArray("[Settings]\r\nLeft=1\r\n"));
     }
 
     void unreachableFolderRaises_data()
@@ -143,7 +132,7 @@ private slots:
     void unreachableFolderRaises()
     {
         QFETCH(QString, relativePath);
-        put(m_path, "[Settings]\r\n");
+        writeFile(m_path, "[Settings]\r\n");
         TIniFile ini(m_dir.filePath(relativePath));
         QVERIFY_THROWS_EXCEPTION(IniFileError, ini.WriteInteger(S, QStringLiteral("Left"), 1));
     }

@@ -1,4 +1,5 @@
 #include "LogText.h"
+#include "TestFiles.h"
 #include "logfile.h"
 
 #include <QDir>
@@ -10,19 +11,6 @@
 Q_DECLARE_METATYPE(LogEncoding)
 
 namespace {
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 QByteArray utf16(const QString& text, bool littleEndian)
 {
     QByteArray bytes;
@@ -119,11 +107,11 @@ private slots:
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
         if (!before.isEmpty())
-            put(m_path, before);
+            writeFile(m_path, before);
         LogFile log(m_path);
         log.Append(QStringLiteral("new"));
         log.Save();
-        QCOMPARE(contents(m_path), after);
+        QCOMPARE(fileContents(m_path), after);
     }
 
     void twoRunningCopiesLoseNoLine()
@@ -138,7 +126,7 @@ private slots:
         first.Save();
         second.Append(QStringLiteral("Closed: 2"));
         second.Save();
-        QCOMPARE(contents(m_path),
+        QCOMPARE(fileContents(m_path),
                  QByteArray("Started: 1\r\nStarted: 2\r\nClosed: 1\r\nClosed: 2\r\n"));
         QCOMPARE(second.LogLines().size(), 4);
     }
@@ -161,7 +149,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         log.Append(QStringLiteral("Closed: 2"));
         log.Save();
-        QCOMPARE(contents(path), QByteArray("Closed: 1\r\nClosed: 2\r\n"));
+        QCOMPARE(fileContents(path), QByteArray("Closed: 1\r\nClosed: 2\r\n"));
     }
 
     void unreadableFileIsNotReplaced()

@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 #include "FontColorDialog.h"
 #include "IniFile.h"
+#include "TestFiles.h"
 #include "UptimeFlags.h"
 #include "settings.h"
 #include "timeleft.h"
@@ -39,17 +40,8 @@ class TestSettingsForm : public QObject
     int m_restarts = 0;
 
     QString path() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
-    QByteArray contents() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void store(const QByteArray& lines)
-    {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Settings]\r\n" + lines);
-    }
+    QByteArray contents() const { return fileContents(path()); }
+    void store(const QByteArray& lines) { writeFile(path(), "[Settings]\r\n" + lines); }
     int stored(const char* key) const
     {
         return m_ini->ReadInteger(QStringLiteral("Settings"), QLatin1String(key), -999);

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 #include "StartupGeometry.h"
+#include "TestFiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -46,10 +47,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("settings.ini"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Settings]\r\nLeft=0x64\r\nTop=$64\r\nHeight=junk\r\nWidth=400\r\n");
-        file.close();
+        writeFile(path, "[Settings]\r\nLeft=0x64\r\nTop=$64\r\nHeight=junk\r\nWidth=400\r\n");
         const StoredGeometry stored = ReadStoredGeometry(TIniFile(path));
         QCOMPARE(stored.left, 100);
         QCOMPARE(stored.top, 100);
