@@ -42,6 +42,12 @@ void TForm2::FormCreate(const QString& caption)
     TimerMinimized.setInterval(1);
     connect(&TimerMinimized, &QTimer::timeout, this, &TForm2::TimerMinimizedTimer);
     TimerMinimized.start();
+
+    // Long enough for a window manager to frame and place the window, short enough that a
+    // slow one, or one that places the window elsewhere, does not keep the user's moves unsaved.
+    m_placingTimeout.setSingleShot(true);
+    m_placingTimeout.setInterval(2000);
+    connect(&m_placingTimeout, &QTimer::timeout, this, &TForm2::EndStartupPlacement);
 }
 
 void TForm2::SetAlphaBlendValue(int alpha)
@@ -83,21 +89,37 @@ void TForm2::SetOuterGeometry(const QRect& outer)
 
 void TForm2::PlaceAtStartup(const StoredGeometry& stored)
 {
-    m_pendingPlacement = stored;
+    m_placing = true;
+    m_placementWithoutFrame = stored;
     ApplyStartupGeometry(stored);
+    m_placingTimeout.start();
 }
 
 void TForm2::ApplyStartupGeometry(const StoredGeometry& stored)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    SetOuterGeometry(StartupGeometry(stored, DesignClientSize + frameExtra(),
-                                     screen->availableGeometry().size(), screen->size()));
+    m_startupTarget = StartupGeometry(stored, DesignClientSize + frameExtra(),
+                                      screen->availableGeometry().size(), screen->size());
+    SetOuterGeometry(m_startupTarget);
 }
 
-void TForm2::FinishStartupPlacement()
+// Called for every move and resize: false while they still belong to start-up's placement.
+bool TForm2::StartupPlacementOver()
 {
-    if (m_pendingPlacement && !frameExtra().isEmpty())
-        ApplyStartupGeometry(*std::exchange(m_pendingPlacement, std::nullopt));
+    if (!m_placing)
+        return true;
+    if (m_placementWithoutFrame && !frameExtra().isEmpty())
+        ApplyStartupGeometry(*std::exchange(m_placementWithoutFrame, std::nullopt));
+    if (!m_placementWithoutFrame && frameGeometry() == m_startupTarget)
+        EndStartupPlacement();
+    return false;
+}
+
+void TForm2::EndStartupPlacement()
+{
+    m_placing = false;
+    m_placementWithoutFrame.reset();
+    m_placingTimeout.stop();
 }
 
 void TForm2::closeEvent(QCloseEvent* event)
@@ -167,7 +189,8 @@ void TForm2::FormClose()
 
 void TForm2::WMMove()
 {
-    FinishStartupPlacement();
+    if (!StartupPlacementOver())
+        return;
     const QPoint position = frameGeometry().topLeft();
     if (!StartupDone || position == m_knownPosition)
         return;
@@ -178,7 +201,8 @@ void TForm2::WMMove()
 
 void TForm2::FormResize()
 {
-    FinishStartupPlacement();
+    if (!StartupPlacementOver())
+        return;
     const QSize outer = frameGeometry().size();
     if (!StartupDone || outer == m_knownSize)
         return;
@@ -193,6 +217,7 @@ void TForm2::FormMouseDown(QMouseEvent* event)
         emit RightButtonPressed();
         return;
     }
+    EndStartupPlacement();
     dragging = true;
     const QPoint screenPoint = event->globalPosition().toPoint();
     dx = screenPoint.x();

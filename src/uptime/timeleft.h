@@ -79,7 +79,8 @@ private:
     QSize frameExtra() const;
     void SetOuterGeometry(const QRect& outer);
     void ApplyStartupGeometry(const StoredGeometry& stored);
-    void FinishStartupPlacement();
+    bool StartupPlacementOver();
+    void EndStartupPlacement();
 
     QScopedPointer<Ui::TForm2> m_ui;
     TIniFile& m_settingsIni;
@@ -94,9 +95,16 @@ private:
     TColor m_backgroundColor = DesignBackgroundColor;
 
     std::function<bool()> m_canHide = [] { return true; };
-    std::optional<StoredGeometry> m_pendingPlacement;
-    // The outer place and size last applied or saved; a notification repeating them (the
-    // window manager confirming start-up's own placement) writes nothing.
+    // Start-up's placement reaches the window manager in steps (first without the frame it
+    // adds, then corrected for it), and the notifications of each step arrive later, after
+    // start-up is done. Until the window stands where start-up put it, the user takes hold of
+    // it or the window manager has had its time, its moves and resizes are start-up's own.
+    bool m_placing = false;
+    std::optional<StoredGeometry> m_placementWithoutFrame;
+    QRect m_startupTarget;
+    QTimer m_placingTimeout;
+    // The outer place and size last applied or saved; a notification repeating them writes
+    // nothing.
     QPoint m_knownPosition;
     QSize m_knownSize;
 };

@@ -1,0 +1,526 @@
+"""A throw-away X desktop (Xvfb, openbox, a tray host) and a runner for the program on it.
+
+Only the Python standard library and the X command-line tools are used, so the harness runs
+wherever the program's own build dependencies and those tools are installed.
+"""
+
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 800
+WINDOW_CAPTION = "MERIDAX - Tallowby"
+ERROR_BOX_NAME = "Tallowby"
+DEFAULT_TIMEOUT = 10.0
+
+TRAYER = [
+    "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+    "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
+    "--transparent", "false", "--tint", "0x333333",
+]
+
+
+class DesktopError(RuntimeError):
+    pass
+
+
+class ExpectationFailed(DesktopError, AssertionError):
+    """The program did not do what was waited for; unittest reports it as a failure."""
+
+
+def wait_for(probe, what, timeout=DEFAULT_TIMEOUT, interval=0.05):
+    """Calls probe until it returns something truthy and returns that.
+
+    The last value seen goes into the error so a failure shows how far things got; what may
+    be a function, so that the message can describe the state at the time of the failure.
+    """
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = probe()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            what = what() if callable(what) else what
+            raise ExpectationFailed(f"timed out after {timeout:g} s waiting for {what}; "
+                                    f"last seen: {last!r}")
+        time.sleep(interval)
+
+
+def _stop(process, timeout=5.0):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout)
+
+
+def _stop_group(process, timeout=5.0):
+    """Stops a process started as a group leader, with whatever it spawned."""
+    if process is None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait(timeout)
+
+
+class VirtualDesktop:
+    """Xvfb with openbox and trayer on a display number the X server picks itself."""
+
+    def __init__(self):
+        self.display = None
+        self._dir = None
+        self._processes = []
+
+    def __enter__(self):
+        self._dir = tempfile.mkdtemp(prefix="tallowby-desktop-")
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self._processes):
+            _stop_group(process)
+        self._processes.clear()
+        for log in getattr(self, "_logs", []):
+            log.close()
+        if self._dir:
+            shutil.rmtree(self._dir, ignore_errors=True)
+            self._dir = None
+        return False
+
+    def _log(self, name):
+        log = open(os.path.join(self._dir, name + ".log"), "wb")
+        self._logs = getattr(self, "_logs", []) + [log]
+        return log
+
+    def _spawn(self, argv, env, name, **kwargs):
+        log = self._log(name)
+        # A group of its own lets __exit__ take down helpers the process forks.
+        process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT, start_new_session=True, **kwargs)
+        self._processes.append(process)
+        return process
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        try:
+            xvfb = self._spawn(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
+                dict(os.environ), "xvfb", pass_fds=(write_end,))
+        finally:
+            os.close(write_end)
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise DesktopError(f"Xvfb did not report a display (exit status {xvfb.wait(5)})")
+        self.display = ":" + number.decode()
+
+        # openbox reads rc.xml from XDG_CONFIG_HOME; a folder of its own keeps a user's
+        # configuration from changing key and mouse bindings under the tests.
+        wm_home = os.path.join(self._dir, "wm")
+        os.makedirs(wm_home)
+        wm_env = self.env(HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config"),
+                          XDG_CACHE_HOME=os.path.join(wm_home, ".cache"),
+                          XDG_DATA_HOME=os.path.join(wm_home, ".local", "share"))
+        self._spawn(["openbox", "--sm-disable"], wm_env, "openbox")
+        self._wait_started(lambda: self._root_has("_NET_SUPPORTING_WM_CHECK", "window id")
+                           and self.work_area(), "openbox to take the screen")
+
+        self._spawn(TRAYER, wm_env, "trayer")
+        # The work area shrinks once openbox honours the tray's strut.
+        self._wait_started(lambda: (area := self.work_area()) and area[3] < SCREEN_HEIGHT,
+                           "the tray to reserve its strut")
+
+    def _wait_started(self, probe, what):
+        try:
+            wait_for(probe, what)
+        except ExpectationFailed as error:
+            logs = []
+            for log in self._logs:
+                log.flush()
+                with open(log.name, encoding="utf-8", errors="replace") as file:
+                    logs.append(f"--- {os.path.basename(log.name)}:\n{file.read()[-2000:]}")
+            raise DesktopError("\n".join([str(error)] + logs)) from None
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    def run(self, *argv, timeout=DEFAULT_TIMEOUT, check=True):
+        """Runs an X tool against this display and returns its stdout."""
+        result = subprocess.run(argv, env=self.env(), capture_output=True, text=True,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise DesktopError(f"{' '.join(argv)} exited with {result.returncode}: "
+                               f"{result.stderr.strip()}")
+        return result.stdout
+
+    def _root_has(self, name, text):
+        return text in self.run("xprop", "-root", name, check=False)
+
+    def work_area(self):
+        """(x, y, width, height) of the first desktop's work area, or None before it is set."""
+        values = cardinals(self.run("xprop", "-root", "_NET_WORKAREA", check=False))
+        return tuple(values[:4]) if values and len(values) >= 4 else None
+
+    def screenshot(self, path):
+        """Saves the whole screen as a PNG at path and returns it for reading pixels."""
+        self.run("import", "-window", "root", path, timeout=30)
+        return Screenshot(path)
+
+    def screenshot_when(self, path, accept, what, timeout=DEFAULT_TIMEOUT):
+        """Takes screenshots until accept(screenshot) holds: a window is painted some time
+        after it is mapped, and the last screenshot stays at path either way."""
+        def probe():
+            shot = self.screenshot(path)
+            return shot if accept(shot) else None
+        return wait_for(probe, what, timeout, interval=0.1)
+
+    def wait_repaint(self, window, path, timeout=DEFAULT_TIMEOUT):
+        """Waits until the window's client area looks different from now.
+
+        The uptime text changes every second, so a changed picture shows that the program's
+        event loop has run past everything the X server sent it before this call.
+        """
+        x, y, width, height = self.client_geometry(window)
+        before = self.screenshot(path).region(x, y, width, height)
+        return self.screenshot_when(path, lambda shot: shot.region(x, y, width, height) != before,
+                                    f"window {window} to repaint", timeout)
+
+    def watch_maps(self):
+        """Records what happens to top-level windows from now on (see MapWatch)."""
+        return MapWatch(self, os.path.join(self._dir, f"xev-{time.monotonic_ns()}.log"))
+
+    # Windows.
+
+    def find_windows(self, name_regex, pid=None, visible=False):
+        """Ids of windows named by the regular expression, of process pid when given.
+
+        Qt also gives its hidden client-leader window the application's name, so a search
+        for a dialog by name alone may find that one too; visible=True leaves it out.
+        """
+        argv = ["xdotool", "search", "--all"]
+        if visible:
+            argv.append("--onlyvisible")
+        if pid is not None:
+            argv += ["--pid", str(pid)]
+        out = self.run(*argv, "--name", name_regex, check=False)
+        return [int(w) for w in out.split()]
+
+    def window_name(self, window):
+        out = self.run("xprop", "-id", str(window), "_NET_WM_NAME", check=False)
+        match = re.search(r'= "(.*)"$', out.strip())
+        return match.group(1) if match else None
+
+    def window_info(self, window):
+        return self.run("xwininfo", "-id", str(window), check=False)
+
+    def exists(self, window):
+        return "Map State:" in self.window_info(window)
+
+    def is_viewable(self, window):
+        return "Map State: IsViewable" in self.window_info(window)
+
+    def property(self, window, name):
+        """xprop's text for one property after "=", or None when it is not set."""
+        out = self.run("xprop", "-id", str(window), name, check=False).strip()
+        if "=" not in out:
+            return None
+        return out.split("=", 1)[1].strip()
+
+    def atoms(self, window, name):
+        value = self.property(window, name)
+        return [a.strip() for a in value.split(",")] if value else []
+
+    def client_geometry(self, window):
+        info = self.window_info(window)
+        fields = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            match = re.search(rf"^\s*{key}:\s*(-?\d+)", info, re.M)
+            if not match:
+                return None
+            fields[key] = int(match.group(1))
+        return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"],
+                fields["Width"], fields["Height"])
+
+    def frame_extents(self, window):
+        values = cardinals(self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS",
+                                    check=False))
+        return tuple(values) if values and len(values) == 4 else None
+
+    def outer_geometry(self, window):
+        """(x, y, width, height) of the window with the frame openbox puts round it."""
+        client = self.client_geometry(window)
+        extents = self.frame_extents(window)
+        if client is None or extents is None:
+            return None
+        left, right, top, bottom = extents
+        x, y, width, height = client
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def wait_outer_geometry(self, window, predicate, what, timeout=DEFAULT_TIMEOUT):
+        """The outer geometry once predicate accepts it; start-up places the window twice, so
+        a single early reading can be the first, provisional placement."""
+        def probe():
+            geometry = self.outer_geometry(window)
+            return geometry if geometry and predicate(geometry) else None
+        try:
+            return wait_for(probe, what, timeout)
+        except ExpectationFailed as error:
+            raise ExpectationFailed(f"timed out after {timeout:g} s waiting for {what}; outer "
+                                    f"geometry is {self.outer_geometry(window)}") from error
+
+    def key(self, window, keys):
+        """Activates the window, then types keys into it as the focused window."""
+        self.run("xdotool", "windowactivate", "--sync", str(window), "key", "--clearmodifiers",
+                 keys)
+
+    def drag(self, x, y, steps, button=1):
+        """Presses button at x, y, moves by each (dx, dy) step in turn, and releases."""
+        argv = ["xdotool", "mousemove", str(x), str(y), "mousedown", str(button)]
+        for dx, dy in steps:
+            argv += ["mousemove_relative", "--", str(dx), str(dy)]
+        self.run(*argv, "mouseup", str(button))
+
+
+class MapWatch:
+    """Records, through xev, what happens to the root window's children from now on.
+
+    A window that is mapped and withdrawn again within milliseconds is gone before any poll
+    could see it, and even a spy on _NET_CLIENT_LIST can miss it: xprop reads the list when
+    it gets round to it, after both changes. The events themselves are not lost.
+    """
+
+    MARKER = "_TALLOWBY_WATCH_READY"
+
+    def __init__(self, desktop, path):
+        self.desktop = desktop
+        self.path = path
+        self._process = None
+
+    def __enter__(self):
+        self._log = open(self.path, "wb")
+        self._process = subprocess.Popen(
+            ["stdbuf", "-oL", "xev", "-root", "-event", "substructure", "-event", "property"],
+            env=self.desktop.env(), stdout=self._log, stderr=subprocess.DEVNULL)
+
+        # xev says nothing once it listens; a property change on the root shows when it does.
+        def ready():
+            self.desktop.run("xprop", "-root", "-f", self.MARKER, "8s", "-set", self.MARKER, "1")
+            return self.MARKER in self._text()
+        wait_for(ready, "xev to listen on the root window")
+        return self
+
+    def __exit__(self, *exc):
+        _stop(self._process)
+        self._log.close()
+        return False
+
+    def _text(self):
+        with open(self.path, encoding="ascii", errors="replace") as file:
+            return file.read()
+
+    def events(self):
+        """(event name, window, synthetic) for each event so far, oldest first."""
+        events = []
+        for block in self._text().split("\n\n"):
+            kind = re.match(r"\s*(\w+) event, serial \d+, synthetic (\w+)", block)
+            window = re.search(r"(?:event|parent) 0x[0-9a-f]+, window (0x[0-9a-f]+)", block)
+            if kind and window:
+                events.append((kind.group(1), int(window.group(1), 16), kind.group(2) == "YES"))
+        return events
+
+    def withdrawn(self):
+        """Windows their own program has withdrawn after mapping them.
+
+        ICCCM has a client that hides a top-level window also send the root a synthetic
+        UnmapNotify, whether or not the window manager had got round to framing it.
+        """
+        return {window for kind, window, synthetic in self.events()
+                if kind == "UnmapNotify" and synthetic}
+
+
+class Screenshot:
+    """A saved PNG with its pixels at hand."""
+
+    def __init__(self, path):
+        self.path = path
+        with open(path, "rb") as file:
+            header = file.read(24)
+        # Width and height open the IHDR chunk, right after the 8-byte signature.
+        self.width, self.height = struct.unpack(">II", header[16:24])
+        self._rgb = subprocess.run(["convert", path, "-depth", "8", "rgb:-"],
+                                   capture_output=True, check=True, timeout=30).stdout
+        if len(self._rgb) != self.width * self.height * 3:
+            raise DesktopError(f"{path}: {len(self._rgb)} bytes of RGB for "
+                               f"{self.width}x{self.height}")
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self._rgb[at:at + 3])
+
+    def region(self, x, y, width, height):
+        """The raw RGB rows of a rectangle, for telling whether it changed."""
+        return b"".join(self._rgb[((y + row) * self.width + x) * 3:
+                                  ((y + row) * self.width + x + width) * 3]
+                        for row in range(height))
+
+
+def cardinals(xprop_output):
+    if "=" not in xprop_output:
+        return None
+    return [int(v) for v in re.findall(r"-?\d+", xprop_output.split("=", 1)[1])]
+
+
+class Tallowby:
+    """The program under test with a home folder of its own.
+
+    Settings live at $XDG_CONFIG_HOME/MERIDAX/Tallowby/settings.ini; the folder is removed on
+    exit together with whatever the program wrote there.
+    """
+
+    def __init__(self, desktop, binary):
+        self.desktop = desktop
+        self.binary = binary
+        self.process = None
+        self.home = tempfile.mkdtemp(prefix="tallowby-home-")
+        self.config_home = os.path.join(self.home, ".config")
+        self.data_folder = os.path.join(self.config_home, "MERIDAX", "Tallowby")
+        self.settings_path = os.path.join(self.data_folder, "settings.ini")
+        self.output_path = os.path.join(self.home, "output.txt")
+        self._output = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.terminate()
+        shutil.rmtree(self.home, ignore_errors=True)
+        return False
+
+    def write_settings(self, values):
+        """Writes [Settings] with values (pairs or a dict) as the program's own files look."""
+        items = values.items() if isinstance(values, dict) else values
+        os.makedirs(self.data_folder, exist_ok=True)
+        lines = ["[Settings]"] + [f"{key}={value}" for key, value in items]
+        with open(self.settings_path, "w", newline="") as file:
+            file.write("\r\n".join(lines) + "\r\n")
+
+    def settings_text(self):
+        try:
+            with open(self.settings_path, encoding="utf-8", newline="") as file:
+                return file.read()
+        except FileNotFoundError:
+            return None
+
+    def settings(self):
+        """Keys of [Settings] lower-cased, mapped to their text; empty without a file."""
+        text = self.settings_text() or ""
+        values = {}
+        in_section = False
+        for line in text.splitlines():
+            stripped = line.strip()
+            if stripped.startswith("[") and stripped.endswith("]"):
+                in_section = stripped[1:-1].strip().lower() == "settings"
+            elif in_section and "=" in line and not stripped.startswith(";"):
+                key, value = line.split("=", 1)
+                values.setdefault(key.strip().lower(), value.strip())
+        return values
+
+    def setting(self, key):
+        return self.settings().get(key.lower())
+
+    def environment(self):
+        runtime = os.path.join(self.home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = self.desktop.env(
+            HOME=self.home,
+            XDG_CONFIG_HOME=self.config_home,
+            XDG_RUNTIME_DIR=runtime,
+            XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
+            XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+            # A bus address that leads nowhere: the program must not reach the caller's
+            # session bus, and libdbus must not autolaunch a bus that would outlive the test.
+            DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"),
+        )
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE",
+                     "XDG_CURRENT_DESKTOP", "SESSION_MANAGER", "QT_SCALE_FACTOR",
+                     "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                     "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"):
+            env.pop(name, None)
+        return env
+
+    def start(self, binary=None):
+        self._output = open(self.output_path, "wb")
+        self.process = subprocess.Popen([binary or self.binary], env=self.environment(),
+                                        cwd=self.home, stdin=subprocess.DEVNULL,
+                                        stdout=self._output, stderr=subprocess.STDOUT)
+        return self
+
+    def output(self):
+        try:
+            with open(self.output_path, encoding="utf-8", errors="replace") as file:
+                return file.read()
+        except FileNotFoundError:
+            return ""
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        return self.process.wait(timeout)
+
+    def window(self, timeout=DEFAULT_TIMEOUT):
+        """The uptime window's id, once it exists."""
+        return self._wait_window(f"^{WINDOW_CAPTION}$", False, timeout)
+
+    def visible_windows(self):
+        """Ids of the program's windows that are on screen now."""
+        out = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid",
+                               str(self.process.pid), check=False)
+        return {int(w) for w in out.split()}
+
+    def error_box(self, timeout=DEFAULT_TIMEOUT):
+        """The id of the program's message box, once it is on screen."""
+        return self._wait_window(f"^{ERROR_BOX_NAME}$", True, timeout)
+
+    def _wait_window(self, name_regex, visible, timeout):
+        def probe():
+            if not self.running():
+                raise ExpectationFailed(f"the program exited with {self.process.returncode} "
+                                        f"before a window named {name_regex!r} appeared; "
+                                        f"output:\n{self.output()}")
+            return self.desktop.find_windows(name_regex, pid=self.process.pid, visible=visible)
+        return wait_for(probe, f"a window named {name_regex!r}", timeout)[0]
+
+    def terminate(self):
+        if self.process is not None:
+            _stop(self.process)
+        if self._output is not None:
+            self._output.close()
+            self._output = None
