@@ -1,10 +1,10 @@
 #include "IniFile.h"
 
 #include "IntegerText.h"
+#include "ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 #include <optional>
 
@@ -112,13 +112,10 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
 
     // A file marked read-only is refused, even for root: a rename over it would succeed.
     const QFileInfo info(m_path);
-    QSaveFile file(m_path);
-    const bool written =
-        (!info.exists() || info.permissions() & QFileDevice::WriteOwner) &&
-        file.open(QIODevice::WriteOnly) &&
-        file.write((lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8()) >= 0 &&
-        file.commit();
-    if (!written)
+    QString error;
+    const QByteArray bytes = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
+    if ((info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) ||
+        !ReplaceFile(m_path, bytes, FileSync::CacheOnly, &error))
         throw IniFileError(QStringLiteral("Unable to write to %1").arg(m_path));
 }
 

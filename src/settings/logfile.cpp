@@ -1,10 +1,10 @@
 #include "logfile.h"
 
 #include "LogText.h"
+#include "ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -52,9 +52,9 @@ void LogFile::Save()
     }
     text.lines += m_unsaved;
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(EncodeLogText(text)) < 0 || !file.commit())
-        throw fail(file.errorString());
+    QString error;
+    if (!ReplaceFile(m_path, EncodeLogText(text), FileSync::ToDisk, &error))
+        throw fail(error);
     m_savedLines = text.lines;
     m_unsaved.clear();
 }
