@@ -1,6 +1,7 @@
 #include "IniFile.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +75,17 @@ private slots:
         QFETCH(QByteArray, line);
         writeFile(m_path, "[Settings]\n" + line + "\n");
         QCOMPARE(TIniFile(m_path).ReadInteger(S, QStringLiteral("Width"), 9), 9);
+    }
+
+    void replacingKeepsPermissionsAndLeavesNoTemporaryFile()
+    {
+        writeFile(m_path, "[Settings]\r\n");
+        const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QFile::setPermissions(m_path, mode);
+        TIniFile(m_path).WriteInteger(S, QStringLiteral("Left"), 1);
+        QCOMPARE(QFile::permissions(m_path) & 0x7077, mode); // owner, group, others
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("settings.ini")});
     }
 
     void valueCannotBreakALine()
