@@ -19,6 +19,10 @@ WINDOW_CAPTION = "MERIDAX - Tallowby"
 ERROR_BOX_NAME = "Tallowby"
 DEFAULT_TIMEOUT = 10.0
 
+# The tray menu's commands top to bottom; separators and hidden entries take no key press.
+MENU_ENTRIES = ("Show Form", "Copy to Clipboard", "Open Log File", "Settings...", "Online Help",
+                "Send Feedback...", "About...", "Exit")
+
 TRAYER = [
     "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
     "--height", "24", "--SetDockType", "true", "--SetPartialStrut", "true",
@@ -53,6 +57,20 @@ def wait_for(probe, what, timeout=DEFAULT_TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def never(probe, what, duration):
+    """Fails as soon as probe returns something truthy within duration seconds.
+
+    Only for things that do not happen at all: a later appearance would go unseen.
+    """
+    deadline = time.monotonic() + duration
+    while time.monotonic() < deadline:
+        seen = probe()
+        if seen:
+            what = what() if callable(what) else what
+            raise ExpectationFailed(f"{what}: {seen!r}")
+        time.sleep(0.05)
+
+
 def _stop(process, timeout=5.0):
     if process is None or process.poll() is not None:
         return
@@ -80,6 +98,30 @@ def _stop_group(process, timeout=5.0):
         except ProcessLookupError:
             pass
         process.wait(timeout)
+
+
+def _gone(pid):
+    """Whether the process has ended, reaped or not."""
+    try:
+        with open(f"/proc/{pid}/stat") as file:
+            # The state follows the command name, which is in brackets and may hold blanks.
+            return file.read().rsplit(")", 1)[1].split()[0] == "Z"
+    except (OSError, IndexError):
+        return True
+
+
+def _stop_detached(pid, timeout=5.0):
+    """Stops a process that is no child of this one; whoever adopted it reaps it."""
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        try:
+            os.kill(pid, sig)
+        except ProcessLookupError:
+            return
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if _gone(pid):
+                return
+            time.sleep(0.05)
 
 
 class VirtualDesktop:
@@ -126,9 +168,11 @@ class VirtualDesktop:
     def _start(self):
         read_end, write_end = os.pipe()
         try:
+            # Without -noreset the server starts over whenever its last client leaves, and a
+            # probe that comes and goes before openbox connects makes openbox's attempt fail.
             xvfb = self._spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp"],
+                 f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
                 dict(os.environ), "xvfb", pass_fds=(write_end,))
         finally:
             os.close(write_end)
@@ -237,6 +281,19 @@ class VirtualDesktop:
         match = re.search(r'= "(.*)"$', out.strip())
         return match.group(1) if match else None
 
+    def parent(self, window):
+        match = re.search(r"Parent window id: (0x[0-9a-f]+)",
+                          self.run("xwininfo", "-children", "-id", str(window), check=False))
+        return int(match.group(1), 16) if match else 0
+
+    def in_tray(self, window):
+        """Whether the window sits, however deep, inside the tray host's panel."""
+        while window:
+            window = self.parent(window)
+            if window and "trayer" in (self.property(window, "WM_CLASS") or ""):
+                return True
+        return False
+
     def window_info(self, window):
         return self.run("xwininfo", "-id", str(window), check=False)
 
@@ -245,6 +302,10 @@ class VirtualDesktop:
 
     def is_viewable(self, window):
         return "Map State: IsViewable" in self.window_info(window)
+
+    def is_popup(self, window):
+        """Menus, tool tips and balloons bypass the window manager."""
+        return "Override Redirect State: yes" in self.window_info(window)
 
     def property(self, window, name):
         """xprop's text for one property after "=", or None when it is not set."""
@@ -296,9 +357,12 @@ class VirtualDesktop:
                                     f"geometry is {self.outer_geometry(window)}") from error
 
     def key(self, window, keys):
-        """Activates the window, then types keys into it as the focused window."""
+        """Activates the window, then types keys, blank-separated, into it in turn."""
         self.run("xdotool", "windowactivate", "--sync", str(window), "key", "--clearmodifiers",
-                 keys)
+                 *keys.split())
+
+    def click(self, x, y, button=1):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
 
     def drag(self, x, y, steps, button=1):
         """Presses button at x, y, moves by each (dx, dy) step in turn, and releases."""
@@ -404,14 +468,15 @@ class Tallowby:
     exit together with whatever the program wrote there.
     """
 
-    def __init__(self, desktop, binary):
+    def __init__(self, desktop, binary, home_prefix="tallowby-home-"):
         self.desktop = desktop
         self.binary = binary
         self.process = None
-        self.home = tempfile.mkdtemp(prefix="tallowby-home-")
+        self.home = tempfile.mkdtemp(prefix=home_prefix)
         self.config_home = os.path.join(self.home, ".config")
         self.data_folder = os.path.join(self.config_home, "MERIDAX", "Tallowby")
         self.settings_path = os.path.join(self.data_folder, "settings.ini")
+        self.log_path = os.path.join(self.data_folder, "log.txt")
         self.output_path = os.path.join(self.home, "output.txt")
         self._output = None
 
@@ -420,6 +485,9 @@ class Tallowby:
 
     def __exit__(self, *exc):
         self.terminate()
+        # A restart leaves a copy that is no child of this runner.
+        for pid in self.instances():
+            _stop_detached(pid)
         shutil.rmtree(self.home, ignore_errors=True)
         return False
 
@@ -455,6 +523,18 @@ class Tallowby:
     def setting(self, key):
         return self.settings().get(key.lower())
 
+    def log_bytes(self):
+        try:
+            with open(self.log_path, "rb") as file:
+                return file.read()
+        except FileNotFoundError:
+            return b""
+
+    def log_lines(self):
+        """log.txt's lines split at CR LF only, so that other line ends show up in them."""
+        lines = self.log_bytes().decode("utf-8", "replace").split("\r\n")
+        return lines[:-1] if lines[-1] == "" else lines
+
     def environment(self):
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
@@ -475,9 +555,14 @@ class Tallowby:
             env.pop(name, None)
         return env
 
-    def start(self, binary=None):
-        self._output = open(self.output_path, "wb")
-        self.process = subprocess.Popen([binary or self.binary], env=self.environment(),
+    def start(self, binary=None, env=None):
+        """Starts the program; env adds to or overrides its environment."""
+        if self._output is not None:
+            self._output.close()
+        self._output = open(self.output_path, "ab")
+        environment = self.environment()
+        environment.update(env or {})
+        self.process = subprocess.Popen([binary or self.binary], env=environment,
                                         cwd=self.home, stdin=subprocess.DEVNULL,
                                         stdout=self._output, stderr=subprocess.STDOUT)
         return self
@@ -499,11 +584,68 @@ class Tallowby:
         """The uptime window's id, once it exists."""
         return self._wait_window(f"^{WINDOW_CAPTION}$", False, timeout)
 
+    def shown_window(self, pid=None, timeout=DEFAULT_TIMEOUT):
+        """The uptime window's id once it is on screen; pid picks a copy other than the one
+        started here."""
+        pid = pid or self.process.pid
+        return wait_for(lambda: self.desktop.find_windows(f"^{WINDOW_CAPTION}$", pid=pid,
+                                                          visible=True),
+                        f"the uptime window of process {pid} on screen", timeout)[0]
+
     def visible_windows(self):
         """Ids of the program's windows that are on screen now."""
         out = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid",
                                str(self.process.pid), check=False)
         return {int(w) for w in out.split()}
+
+    def new_windows(self, action, what, timeout=DEFAULT_TIMEOUT):
+        """Runs action and returns the ids of the program's windows it brought on screen."""
+        before = self.visible_windows()
+        action()
+        return wait_for(lambda: self.visible_windows() - before, what, timeout)
+
+    def tray_icon(self, timeout=DEFAULT_TIMEOUT):
+        """The id of the program's window that the tray host has embedded."""
+        return wait_for(lambda: [w for w in self.visible_windows() if self.desktop.in_tray(w)],
+                        "the program's icon in the tray", timeout)[0]
+
+    def click_tray_icon(self, button, at=(0.5, 0.5)):
+        """Clicks the icon at a point given as fractions of its width and height."""
+        x, y, width, height = self.desktop.client_geometry(self.tray_icon())
+        self.desktop.click(x + int(width * at[0]), y + int(height * at[1]), button)
+
+    def open_tray_menu(self):
+        """Right-clicks the tray icon and returns the id of the menu that comes up."""
+        windows = self.new_windows(lambda: self.click_tray_icon(3), "the tray icon's menu")
+        menus = [w for w in windows if self.desktop.is_popup(w)]
+        if len(menus) != 1:
+            raise ExpectationFailed(f"one popup window from the tray icon, got {windows}")
+        return menus[0]
+
+    def choose_from_tray_menu(self, entry):
+        """Picks one of MENU_ENTRIES with the keyboard, which the open menu has grabbed."""
+        menu = self.open_tray_menu()
+        self.desktop.run("xdotool", "key", *["Down"] * (MENU_ENTRIES.index(entry) + 1),
+                         "Return")
+        wait_for(lambda: not self.desktop.is_viewable(menu), "the tray menu to close")
+
+    def instances(self):
+        """Pids of every running copy of the binary with this home, started here or not."""
+        binary = os.path.realpath(self.binary)
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                if os.readlink(f"/proc/{name}/exe") != binary or _gone(int(name)):
+                    continue
+                with open(f"/proc/{name}/environ", "rb") as file:
+                    environ = file.read().split(b"\0")
+            except OSError:
+                continue
+            if b"HOME=" + os.fsencode(self.home) in environ:
+                found.append(int(name))
+        return found
 
     def error_box(self, timeout=DEFAULT_TIMEOUT):
         """The id of the program's message box, once it is on screen."""

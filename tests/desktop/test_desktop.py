@@ -1,7 +1,10 @@
 """The program on a real X desktop: window placement, stored settings, dragging, closing,
-start-up errors. Run as: python3 test_desktop.py <build-dir> [unittest arguments]."""
+start-up errors, the tray icon and its menu, log.txt and the settings dialog.
+Run as: python3 test_desktop.py <build-dir> [unittest arguments]."""
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -13,7 +16,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (  # noqa: E402
-    WINDOW_CAPTION, Tallowby, VirtualDesktop, wait_for)
+    WINDOW_CAPTION, Tallowby, VirtualDesktop, never, wait_for)
 
 BUILD_DIR = None
 
@@ -24,15 +27,17 @@ LIGHT_YELLOW = (255, 255, 128)
 class DesktopTest(unittest.TestCase):
     """Each start-up gets a desktop and a home folder of its own."""
 
-    def start(self, settings=None, binary=None):
-        return self.launch(self.enterContext(VirtualDesktop()), settings, binary)
+    def start(self, settings=None, binary=None, **runner):
+        return self.launch(self.enterContext(VirtualDesktop()), settings, binary, **runner)
 
-    def launch(self, desktop, settings=None, binary=None):
+    def launch(self, desktop, settings=None, binary=None, env=None, **runner):
+        """runner goes to Tallowby; env adds to the program's environment."""
         self.desktop = desktop
-        self.app = self.enterContext(Tallowby(desktop, os.path.join(BUILD_DIR, "tallowby")))
+        self.app = self.enterContext(Tallowby(desktop, os.path.join(BUILD_DIR, "tallowby"),
+                                              **runner))
         if settings is not None:
             self.app.write_settings(settings)
-        self.app.start(binary)
+        self.app.start(binary, env)
         return self.desktop, self.app
 
     def shot_path(self, scenario):
@@ -44,6 +49,13 @@ class DesktopTest(unittest.TestCase):
     def assertRunning(self):
         self.assertTrue(self.app.running(),
                         f"exited with {self.app.process.returncode}; output:\n{self.app.output()}")
+
+    def shoot_painted(self, scenario, window, what):
+        """A screenshot once the window's middle is no longer the black of the bare screen."""
+        x, y, width, height = self.desktop.client_geometry(window)
+        return self.desktop.screenshot_when(
+            self.shot_path(scenario),
+            lambda shot: shot.pixel(x + width // 2, y + height // 2) != (0, 0, 0), what)
 
 
 class StartUp(DesktopTest):
@@ -207,6 +219,224 @@ class StartUpErrors(DesktopTest):
         except subprocess.TimeoutExpired:
             self.fail("still running after the error box was answered")
         self.assertNotEqual(status, 0)
+
+def uptime_seconds():
+    with open("/proc/uptime") as file:
+        return float(file.read().split()[0])
+
+
+def gap(a, b):
+    """How far apart two (x, y, width, height) rectangles are along the farther axis; 0 when
+    they touch or overlap."""
+    dx = max(b[0] - (a[0] + a[2]), a[0] - (b[0] + b[2]), 0)
+    dy = max(b[1] - (a[1] + a[3]), a[1] - (b[1] + b[3]), 0)
+    return max(dx, dy)
+
+
+def log_kinds(lines):
+    """The leading word of each line that reads "Started: <moment>" or "Closed: <moment>";
+    any other line as it is."""
+    return [match.group(1) if (match := re.fullmatch(r"(Started|Closed): \S[^\r\n]*", line))
+            else line for line in lines]
+
+
+class TrayAndLog(DesktopTest):
+
+    def test_tray_icon_and_right_press_open_the_same_menu(self):
+        # Room below and right of the window's inside, so the menu need not flip there.
+        desktop, app = self.start({"Left": 100, "Top": 100})
+        window = app.window()
+        icon = app.tray_icon()
+        icon_rect = desktop.client_geometry(icon)
+        self.assertTrue(all(16 <= side <= 32 for side in icon_rect[2:]),
+                        f"an icon-sized tray window, got {icon_rect}")
+
+        menu = app.open_tray_menu()
+        menu_rect = desktop.client_geometry(menu)
+        # The menu opens by the pointer on the icon, pushed up and left to stay on the screen.
+        pointer = (icon_rect[0] + icon_rect[2] // 2, icon_rect[1] + icon_rect[3] // 2, 1, 1)
+        self.assertLessEqual(gap(menu_rect, pointer), max(icon_rect[2:]),
+                             f"the menu {menu_rect} beside the icon {icon_rect}")
+        self.shoot_painted("tray-menu", menu, "the tray menu to be painted")
+        desktop.run("xdotool", "key", "Escape")
+        wait_for(lambda: not desktop.is_viewable(menu), "the tray menu to close")
+
+        self.settled(window, lambda g: g[:2] == (100, 100), "the outer frame at 100,100")
+        x, y, _, _ = desktop.client_geometry(window)
+        press = (x + 40, y + 20)
+        opened = app.new_windows(lambda: desktop.click(*press, button=3),
+                                 "the menu of a right press on the window")
+        self.assertEqual(len(opened), 1, opened)
+        # Qt makes a new X window each time the menu opens; the same entries give the same size.
+        self.assertEqual(desktop.client_geometry(opened.pop()), press + menu_rect[2:],
+                         "the tray's menu with its top-left corner at the pointer")
+        desktop.screenshot(self.shot_path("window-menu"))
+
+    def test_copy_to_clipboard_gives_the_uptime(self):
+        desktop, app = self.start()
+        app.window()
+        earliest = uptime_seconds()
+        app.choose_from_tray_menu("Copy to Clipboard")
+        text = wait_for(lambda: desktop.run("xclip", "-o", "-selection", "clipboard",
+                                            check=False), "text on the clipboard")
+        latest = uptime_seconds()
+        match = re.fullmatch(r"(\d+) days (\d+) hours (\d+) minutes (\d+) seconds", text)
+        self.assertTrue(match, f"the uptime in words, got {text!r}")
+        days, hours, minutes, seconds = map(int, match.groups())
+        self.assertTrue(hours < 24 and minutes < 60 and seconds < 60, text)
+        copied = ((days * 24 + hours) * 60 + minutes) * 60 + seconds
+        # The window's text, which is copied, is renewed every second and drops fractions.
+        self.assertTrue(earliest - 2 <= copied <= latest,
+                        f"{text!r} is {copied} s, /proc/uptime went from {earliest} to {latest}")
+        desktop.screenshot(self.shot_path("copy"))
+
+    def test_open_log_file_hands_the_whole_path_to_xdg_open(self):
+        tools = self.enterContext(tempfile.TemporaryDirectory(prefix="tallowby-tools-"))
+        record = os.path.join(tools, "opened.txt")
+        opener = os.path.join(tools, "xdg-open")
+        with open(opener, "w") as script:
+            # Written whole and then renamed, so a half-written record is never read.
+            script.write("#!/bin/sh\n"
+                         f"printf '%s\\n' \"$@\" > {shlex.quote(record + '.part')}\n"
+                         f"mv {shlex.quote(record + '.part')} {shlex.quote(record)}\n")
+        os.chmod(opener, 0o755)
+        # A blank in the home folder shows whether the path reaches the opener in one piece.
+        desktop, app = self.start(home_prefix="tallowby home-",
+                                  env={"PATH": tools + os.pathsep + os.environ["PATH"]})
+        app.window()
+        app.choose_from_tray_menu("Open Log File")
+        wait_for(lambda: os.path.exists(record), "the stand-in xdg-open to be run")
+        with open(record, encoding="utf-8") as file:
+            arguments = file.read().splitlines()
+        self.assertEqual(arguments, [app.log_path])
+        self.assertTrue(os.path.isfile(app.log_path))
+        desktop.screenshot(self.shot_path("open-log"))
+        self.assertRunning()
+
+    def test_closing_shows_the_balloon_only_when_notifications_are_1(self):
+        # Without the key the program takes 1; any other number is off.
+        for value in (None, 0, 2):
+            with self.subTest(ShowNotifications=value):
+                desktop, app = self.start(None if value is None else {"ShowNotifications": value})
+                window = app.window()
+                icon_rect = desktop.client_geometry(app.tray_icon())
+                wait_for(lambda: desktop.is_viewable(window), "the window to be viewable")
+                before = app.visible_windows()
+                desktop.key(window, "alt+F4")
+                wait_for(lambda: not desktop.is_viewable(window), "the window to be hidden")
+
+                def balloons():
+                    return {w for w in app.visible_windows() - before if desktop.is_popup(w)}
+                if value is None:
+                    balloon = wait_for(balloons, "the Still Here balloon").pop()
+                    self.assertEqual(gap(desktop.client_geometry(balloon), icon_rect), 0,
+                                     "the balloon reaches the tray icon")
+                    self.shoot_painted("balloon", balloon, "the balloon to be painted")
+                else:
+                    # The balloon would go up while the close is handled, before the window
+                    # is hidden; the wait only leaves room for a slow X server.
+                    never(balloons, f"a balloon although ShowNotifications={value}", 2.0)
+                    desktop.screenshot(self.shot_path(f"no-balloon-{value}"))
+
+                # The balloon's arrow points at the icon's middle and would take a click there.
+                app.click_tray_icon(1, at=(0.5, 0.85))
+                # Qt gives a window that was closed a new X window when it is shown again.
+                app.shown_window()
+                self.assertRunning()
+
+    def test_log_records_exit_but_not_a_kill(self):
+        desktop, app = self.start()
+        app.window()
+        app.choose_from_tray_menu("Exit")
+        self.assertEqual(app.wait_exit(), 0)
+
+        app.start()
+        app.window()
+        wait_for(lambda: len(app.log_lines()) == 3, lambda: f"a third line in {app.log_lines()}")
+        app.process.kill()
+        app.wait_exit()
+
+        app.start()
+        app.window()
+        wait_for(lambda: len(app.log_lines()) == 4, lambda: f"a fourth line in {app.log_lines()}")
+        self.assertEqual(log_kinds(app.log_lines()), ["Started", "Closed", "Started", "Started"])
+        log = app.log_bytes()
+        self.assertEqual(log.count(b"\n"), log.count(b"\r\n"), "every line ends with CR LF")
+        desktop.screenshot(self.shot_path("log"))
+
+
+class SettingsDialog(DesktopTest):
+
+    # Inside the dialog, as its form lays it out.
+    RESET_BUTTON = (8, 233, 266, 33)
+
+    def open_settings(self):
+        self.app.choose_from_tray_menu("Settings...")
+        dialog = wait_for(lambda: self.desktop.find_windows("^Settings$", pid=self.app.process.pid,
+                                                            visible=True), "the settings dialog")[0]
+        self.assertIn("_NET_WM_STATE_MODAL", self.desktop.atoms(dialog, "_NET_WM_STATE"))
+        wait_for(lambda: self.app.setting("ShowNotifications") == "1",
+                 lambda: f"the opened dialog to store ShowNotifications=1; settings.ini is "
+                         f"{self.app.settings_text()!r}")
+        return dialog
+
+    def test_track_bar_steps_set_transparency(self):
+        desktop, app = self.start()
+        window = app.window()
+        dialog = self.open_settings()
+        self.assertTrue(desktop.is_viewable(window), "the uptime window stays up")
+        self.shoot_painted("settings-dialog", dialog, "the settings dialog to be painted")
+
+        # From "Edit Font...", where focus starts, past "Edit Background Color...".
+        desktop.key(dialog, "Tab Tab")
+        for alpha in (230, 204, 178):
+            desktop.key(dialog, "Right")
+            wait_for(lambda: app.setting("Transparency") == str(alpha),
+                     lambda: f"Transparency={alpha} in {app.settings_text()!r}")
+            # Qt stores qRound64(opacity * 0xffffffff).
+            opacity = str(round(alpha / 255.0 * 0xFFFFFFFF))
+            wait_for(lambda: desktop.property(window, "_NET_WM_WINDOW_OPACITY") == opacity,
+                     f"the window's opacity for alpha {alpha}")
+
+    def test_reset_to_defaults_asks_then_restarts_without_settings(self):
+        desktop, app = self.start({"Left": 100, "Top": 100, "Transparency": 178})
+        window = app.window()
+        self.settled(window, lambda g: g[:2] == (100, 100), "the outer frame at 100,100")
+        dialog = self.open_settings()
+        stored = app.settings_text()
+
+        def ask():
+            x, y, _, _ = desktop.client_geometry(dialog)
+            bx, by, bw, bh = self.RESET_BUTTON
+            boxes = app.new_windows(lambda: desktop.click(x + bx + bw // 2, y + by + bh // 2),
+                                    "the question whether to restart")
+            self.assertEqual(len(boxes), 1, boxes)
+            return boxes.pop()
+
+        box = ask()
+        desktop.key(box, "n")
+        wait_for(lambda: not desktop.is_viewable(box), "the question to go away after No")
+        self.assertTrue(desktop.is_viewable(dialog), "No leaves the dialog open")
+        self.assertEqual(app.settings_text(), stored, "No leaves settings.ini alone")
+        self.assertRunning()
+
+        box = ask()
+        desktop.key(box, "y")
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertIsNone(app.settings_text(), "Yes removes settings.ini")
+        new_pid = wait_for(app.instances, "a new copy with the same home")[0]
+        new_window = app.shown_window(new_pid)
+        _, _, area_width, area_height = desktop.work_area()
+        self.settled(new_window,
+                     lambda g: (g[0] + g[2], g[1] + g[3]) == (area_width, area_height),
+                     "the new copy's window at the default place")
+        self.assertIsNone(desktop.property(new_window, "_NET_WM_WINDOW_OPACITY"),
+                          "the new copy's window is opaque")
+        wait_for(lambda: len(app.log_lines()) == 2, lambda: f"two lines in {app.log_lines()}")
+        self.assertEqual(log_kinds(app.log_lines()), ["Started", "Started"],
+                         "a restart is not an exit")
+        desktop.wait_repaint(new_window, self.shot_path("reset"))
+        self.assertIsNone(app.settings_text(), "the new copy starts without settings.ini")
 
 
 def main(argv):
