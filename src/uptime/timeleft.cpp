@@ -108,7 +108,7 @@ bool TForm2::StartupPlacementOver()
 {
     if (!m_placing)
         return true;
-    if (m_placementWithoutFrame && !frameExtra().isEmpty())
+    if (m_placementWithoutFrame && !frameExtra().isNull())
         ApplyStartupGeometry(*std::exchange(m_placementWithoutFrame, std::nullopt));
     if (!m_placementWithoutFrame && frameGeometry() == m_startupTarget)
         EndStartupPlacement();
