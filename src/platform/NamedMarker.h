@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileLock.h"
+
 #include <QString>
 
 // A process-wide named marker that lives as long as the process. Nothing ever tests it: a
@@ -8,10 +10,7 @@ class NamedMarker
 {
 public:
     explicit NamedMarker(const QString& name);
-    ~NamedMarker();
-    NamedMarker(const NamedMarker&) = delete;
-    NamedMarker& operator=(const NamedMarker&) = delete;
 
 private:
-    int m_fd = -1;
+    FileLock m_lock;
 };

@@ -1,40 +1,11 @@
 #include "logfile.h"
 
+#include "FileLock.h"
 #include "LogText.h"
 #include "ReplaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-namespace {
-
-// Serialises read-append-replace between running copies. The lock sits on the folder, since
-// the file itself is replaced by every save.
-class FolderLock
-{
-public:
-    explicit FolderLock(const QString& folder)
-        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~FolderLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int m_fd;
-};
-
-} // namespace
 
 void LogFile::Save()
 {
@@ -42,7 +13,10 @@ void LogFile::Save()
         return Error(QStringLiteral("Cannot create file \"%1\". %2").arg(m_path, reason));
     };
 
-    const FolderLock lock(QFileInfo(m_path).absolutePath());
+    // Serialises read-append-replace between running copies. The lock sits on the folder,
+    // since every save replaces the file itself.
+    const FileLock lock(QFileInfo(m_path).absolutePath(), FileLock::Mode::ExclusiveWait,
+                        FileLock::IfMissing::Skip);
     LogText text;
     QFile current(m_path);
     if (current.exists()) {
