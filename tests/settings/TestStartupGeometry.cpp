@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(StoredGeometry)
 
@@ -33,6 +34,15 @@ private slots:
             << StoredGeometry{-300, 10, 0, 0} << QRect(-300, 10, 361, 71);
         QTest::newRow("stored size without place: default from the design size")
             << StoredGeometry{0, 0, 120, 500} << QRect(919, 705, 500, 120);
+
+        constexpr qint32 Max = std::numeric_limits<qint32>::max();
+        constexpr qint32 Min = std::numeric_limits<qint32>::min();
+        QTest::newRow("width past the largest x is cut to end there")
+            << StoredGeometry{100, 100, 0, Max} << QRect(100, 100, Max - 100, 71);
+        QTest::newRow("height past the largest y is cut to end there")
+            << StoredGeometry{100, 100, Max, 0} << QRect(100, 100, 361, Max - 100);
+        QTest::newRow("negative sizes at the smallest place give the smallest window")
+            << StoredGeometry{Min, Min, -5, Min} << QRect(Min, Min, 1, 1);
     }
 
     void place()
