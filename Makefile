@@ -23,3 +23,8 @@ demo: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+.PHONY: bench
+bench: build
+	./$(BUILD_DIR)/bench/BenchHotPaths
+	python3 bench/startup.py $(BUILD_DIR)
