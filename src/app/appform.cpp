@@ -27,8 +27,6 @@ TAppForm::TAppForm(AppEnvironment environment) : m_environment(std::move(environ
     } catch (const Error& error) {
         ShowErrorBox(error.message());
     }
-    if (Started())
-        ConnectHandlers();
 }
 
 TAppForm::~TAppForm() = default;
@@ -106,6 +104,9 @@ void TAppForm::FormCreate()
 
     Form2 = std::make_unique<TForm2>(*SettingsIni, AppIdentity.Caption);
     Form2->setWindowIcon(TrayIcon1.icon());
+    // Before anything below can run a nested event loop (an error box), in which the window's
+    // own timers may already close it.
+    ConnectHandlers();
     // Without a tray a hidden window could not be reached again.
     Form2->SetCanHide([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
     if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -148,6 +149,8 @@ void TAppForm::TrayIcon1Click()
 
 void TAppForm::ShowWindow1Click()
 {
+    // Window managers that offer a minimise button despite the hints can leave it minimised.
+    Form2->setWindowState(Form2->windowState() & ~Qt::WindowMinimized);
     Form2->show();
     Form2->raise();
     Form2->activateWindow();
@@ -178,7 +181,9 @@ void TAppForm::Exit1Click()
 {
     Log->Append(QStringLiteral("Closed: ") + LogDateTimeText(QDateTime::currentDateTime()));
     Log->Save();
-    QCoreApplication::quit();
+    // quit() would first ask every window to close, and the uptime window refuses while no
+    // tray could bring it back; the run ends here whatever the windows say.
+    QCoreApplication::exit(0);
 }
 
 void TAppForm::Form2Close()

@@ -59,6 +59,22 @@ void KeepOutOfTaskbar(QWidget* window)
     xcb_flush(connection);
 }
 
+bool PointerButtonHeld()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return QGuiApplication::mouseButtons() != Qt::NoButton;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, screen->root), nullptr);
+    constexpr quint16 anyButton = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
+                                  XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
+    const bool held = reply && (reply->mask & anyButton);
+    free(reply);
+    return held;
+}
+
 void PreferX11Platform()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&

@@ -8,6 +8,11 @@ class QWidget;
 // tool-window flag is all there is.
 void KeepOutOfTaskbar(QWidget* window);
 
+// Whether a pointer button is held anywhere on the screen, so also on a window manager's frame
+// while the user drags or resizes a window by it. Without X11, only presses on our own windows
+// are known.
+bool PointerButtonHeld();
+
 // Before the application object exists: under Wayland, ask for the X11 platform (XWayland)
 // unless the user chose one, because a Wayland client cannot place its own window.
 void PreferX11Platform();

@@ -46,22 +46,39 @@ void TSettingsForm::showEvent(QShowEvent* event)
     move(screen()->availableGeometry().center() - rect().center());
 }
 
-// Setting a control here runs its handler like a user's change would, so a checked box
-// rewrites its key and a moved track bar rewrites "Transparency" before the window's alpha
-// is put back to the stored number.
+// Setting a control here has the effect of a user's change: a checked box rewrites its key
+// and a moved track bar rewrites "Transparency" before the window's alpha is put back to the
+// stored number. The handlers are called directly, not through the controls' signals, so the
+// first write that fails stops the fill with one error.
 void TSettingsForm::FormCreate()
 {
     if (const qint32 transparency = Settings::Read(m_settingsIni, Settings::Transparency);
         transparency > 0) {
-        m_ui->TrackBar1->setValue(PositionForAlpha(transparency));
+        if (const int position = PositionForAlpha(transparency);
+            position != m_ui->TrackBar1->value()) {
+            const QSignalBlocker quiet(m_ui->TrackBar1);
+            m_ui->TrackBar1->setValue(position);
+            TrackBar1Change();
+        }
         m_form2.SetAlphaBlendValue(transparency);
     }
-    if (Settings::IsOn(m_settingsIni, Settings::DigitsOnly))
-        m_ui->CheckBox1->setChecked(true);
-    if (Settings::IsOn(m_settingsIni, Settings::StartMinimized))
-        m_ui->CheckBox2->setChecked(true);
-    if (Settings::IsOn(m_settingsIni, Settings::ShowNotifications))
-        m_ui->CheckBox3->setChecked(true);
+    const struct
+    {
+        QCheckBox* box;
+        const Settings::IntegerKey& key;
+        void (TSettingsForm::*handler)();
+    } boxes[] = {
+        {m_ui->CheckBox1, Settings::DigitsOnly, &TSettingsForm::CheckBox1Click},
+        {m_ui->CheckBox2, Settings::StartMinimized, &TSettingsForm::CheckBox2Click},
+        {m_ui->CheckBox3, Settings::ShowNotifications, &TSettingsForm::CheckBox3Click},
+    };
+    for (const auto& [box, key, handler] : boxes) {
+        if (!Settings::IsOn(m_settingsIni, key))
+            continue;
+        const QSignalBlocker quiet(box);
+        box->setChecked(true);
+        (this->*handler)();
+    }
 }
 
 void TSettingsForm::BitBtn1Click()
@@ -132,5 +149,5 @@ void TSettingsForm::BitBtn2Click()
 void RestartApplication()
 {
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
-    QCoreApplication::quit();
+    QCoreApplication::exit(0); // not quit(): that asks the windows first, and one may refuse
 }

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 
 TForm2::TForm2(TIniFile& settingsIni, const QString& caption)
     : m_ui(new Ui::TForm2), m_settingsIni(settingsIni)
@@ -43,11 +44,11 @@ void TForm2::FormCreate(const QString& caption)
     connect(&TimerMinimized, &QTimer::timeout, this, &TForm2::TimerMinimizedTimer);
     TimerMinimized.start();
 
-    // Long enough for a window manager to frame and place the window, short enough that a
-    // slow one, or one that places the window elsewhere, does not keep the user's moves unsaved.
+    // Long enough for a window manager to frame, place and perhaps clamp the window; the user's
+    // own moves end the wait sooner.
     m_placingTimeout.setSingleShot(true);
     m_placingTimeout.setInterval(2000);
-    connect(&m_placingTimeout, &QTimer::timeout, this, &TForm2::EndStartupPlacement);
+    connect(&m_placingTimeout, &QTimer::timeout, this, &TForm2::SettleStartupPlacement);
 }
 
 void TForm2::SetAlphaBlendValue(int alpha)
@@ -74,52 +75,83 @@ void TForm2::SetBackgroundColor(TColor color)
     }
 }
 
-QSize TForm2::frameExtra() const
+std::optional<QMargins> TForm2::KnownFrame() const
 {
-    return frameGeometry().size() - size();
+    // Until the window manager has sized its frame window, Qt measures the frame from it and
+    // gets a frame smaller than the window itself: that is a guess, not the frame.
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    if (!frame.contains(client))
+        return std::nullopt;
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                    frame.right() - client.right(), frame.bottom() - client.bottom());
 }
 
-void TForm2::SetOuterGeometry(const QRect& outer)
+void TForm2::SetOuterGeometry(const QRect& outer, const QMargins& frame)
 {
     m_knownPosition = outer.topLeft();
     m_knownSize = outer.size();
-    resize(outer.size() - frameExtra());
+    const auto inner = [](int outerSide, int frameSides) {
+        return int(std::clamp<qint64>(qint64(outerSide) - frameSides, 0, QWIDGETSIZE_MAX));
+    };
+    resize(inner(outer.width(), frame.left() + frame.right()),
+           inner(outer.height(), frame.top() + frame.bottom()));
     move(outer.topLeft());
 }
 
 void TForm2::PlaceAtStartup(const StoredGeometry& stored)
 {
     m_placing = true;
-    m_placementWithoutFrame = stored;
-    ApplyStartupGeometry(stored);
+    m_storedGeometry = stored;
+    ApplyStartupGeometry(QMargins());
+    // A window manager or panel that comes up with us changes the work area late.
+    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, [this] {
+        if (m_placing)
+            ApplyStartupGeometry(m_frameUsed);
+    });
     m_placingTimeout.start();
 }
 
-void TForm2::ApplyStartupGeometry(const StoredGeometry& stored)
+void TForm2::ApplyStartupGeometry(const QMargins& frame)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    m_startupTarget = StartupGeometry(stored, DesignClientSize + frameExtra(),
+    m_frameUsed = frame;
+    m_startupTarget = StartupGeometry(m_storedGeometry, DesignClientSize.grownBy(frame),
                                       screen->availableGeometry().size(), screen->size());
-    SetOuterGeometry(m_startupTarget);
+    SetOuterGeometry(m_startupTarget, frame);
 }
 
-// Called for every move and resize: false while they still belong to start-up's placement.
+// Called for every move and resize: false while they still belong to start-up's placement,
+// which is done again whenever the window manager's frame turns out other than assumed.
 bool TForm2::StartupPlacementOver()
 {
     if (!m_placing)
         return true;
-    if (m_placementWithoutFrame && !frameExtra().isNull())
-        ApplyStartupGeometry(*std::exchange(m_placementWithoutFrame, std::nullopt));
-    if (!m_placementWithoutFrame && frameGeometry() == m_startupTarget)
+    // The user moves or resizes the window by the window manager's frame.
+    if (PointerButtonHeld()) {
         EndStartupPlacement();
+        return true;
+    }
+    if (const std::optional<QMargins> frame = KnownFrame(); frame && *frame != m_frameUsed)
+        ApplyStartupGeometry(*frame);
     return false;
 }
 
 void TForm2::EndStartupPlacement()
 {
     m_placing = false;
-    m_placementWithoutFrame.reset();
     m_placingTimeout.stop();
+}
+
+void TForm2::SettleStartupPlacement()
+{
+    EndStartupPlacement();
+    // Wherever the window manager has put the window by now (it may clamp start-up's place
+    // to the screen) is start-up's doing too; only a change from here is the user's.
+    if (KnownFrame()) {
+        m_knownPosition = frameGeometry().topLeft();
+        m_knownSize = frameGeometry().size();
+    }
 }
 
 void TForm2::closeEvent(QCloseEvent* event)
@@ -192,7 +224,7 @@ void TForm2::WMMove()
     if (!StartupPlacementOver())
         return;
     const QPoint position = frameGeometry().topLeft();
-    if (!StartupDone || position == m_knownPosition)
+    if (!StartupDone || !KnownFrame() || position == m_knownPosition)
         return;
     m_knownPosition = position;
     Settings::Write(m_settingsIni, Settings::Left, position.x());
@@ -201,10 +233,13 @@ void TForm2::WMMove()
 
 void TForm2::FormResize()
 {
+    // No layout: a layout would make the label's text set the window's minimum size, and the
+    // size is the user's alone; the text wraps and clips inside it.
+    Label1->setGeometry(rect().adjusted(LabelInset, LabelInset, -LabelInset, -LabelInset));
     if (!StartupPlacementOver())
         return;
     const QSize outer = frameGeometry().size();
-    if (!StartupDone || outer == m_knownSize)
+    if (!StartupDone || !KnownFrame() || outer == m_knownSize)
         return;
     m_knownSize = outer;
     Settings::Write(m_settingsIni, Settings::Height, outer.height());

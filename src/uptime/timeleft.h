@@ -4,6 +4,7 @@
 #include "StartupGeometry.h"
 
 #include <QLabel>
+#include <QMargins>
 #include <QScopedPointer>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +27,7 @@ public:
     // Size of the client area at 96 dpi before any stored size applies.
     static constexpr QSize DesignClientSize{355, 45};
     static constexpr TColor DesignBackgroundColor = 8454143;
+    static constexpr int LabelInset = 3;
 
     TForm2(TIniFile& settingsIni, const QString& caption);
     ~TForm2() override;
@@ -33,8 +35,8 @@ public:
     QLabel* Label1;
 
     // Places the window from what settings.ini stores. The default place depends on the frame
-    // the window manager adds, which is known only once the window is mapped, so the place is
-    // worked out again then; neither placement is written back.
+    // the window manager adds and on the work area, which may be known only once the window is
+    // mapped, so the place is worked out again when they change; nothing of it is written back.
     void PlaceAtStartup(const StoredGeometry& stored);
 
     // Whether a close may hide the window; while this says no, closing leaves it shown.
@@ -76,11 +78,12 @@ private:
     void FormMouseUp();
     void TimerMinimizedTimer();
 
-    QSize frameExtra() const;
-    void SetOuterGeometry(const QRect& outer);
-    void ApplyStartupGeometry(const StoredGeometry& stored);
+    std::optional<QMargins> KnownFrame() const;
+    void SetOuterGeometry(const QRect& outer, const QMargins& frame);
+    void ApplyStartupGeometry(const QMargins& frame);
     bool StartupPlacementOver();
     void EndStartupPlacement();
+    void SettleStartupPlacement();
 
     QScopedPointer<Ui::TForm2> m_ui;
     TIniFile& m_settingsIni;
@@ -95,12 +98,13 @@ private:
     TColor m_backgroundColor = DesignBackgroundColor;
 
     std::function<bool()> m_canHide = [] { return true; };
-    // Start-up's placement reaches the window manager in steps (first without the frame it
-    // adds, then corrected for it), and the notifications of each step arrive later, after
-    // start-up is done. Until the window stands where start-up put it, the user takes hold of
-    // it or the window manager has had its time, its moves and resizes are start-up's own.
+    // Start-up's placement is made before the window manager has framed the window, and its
+    // notifications, and the window manager's own corrections, arrive after start-up is done.
+    // Until the user takes hold of the window or the window manager has had its time, its
+    // moves and resizes are start-up's own.
     bool m_placing = false;
-    std::optional<StoredGeometry> m_placementWithoutFrame;
+    StoredGeometry m_storedGeometry;
+    QMargins m_frameUsed;
     QRect m_startupTarget;
     QTimer m_placingTimeout;
     // The outer place and size last applied or saved; a notification repeating them writes

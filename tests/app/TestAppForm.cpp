@@ -1,5 +1,6 @@
 #include "ColorText.h"
 #include "ErrorBox.h"
+#include "TallowbyApplication.h"
 #include "TestFiles.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
@@ -8,8 +9,10 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 
 // Takes the addresses the program asks the desktop to open.
@@ -170,15 +173,20 @@ private slots:
     void storedLookApplies()
     {
         storeSettings("Textcolor=clred\r\nBackgroundColor=$00FF0000\r\nFontname=DejaVu Serif\r\n"
-                      "Fontsize=14\r\nFontstyle=6\r\n");
+                      "Fontsize=40\r\nFontstyle=6\r\n");
+        const QByteArray stored = fileContents(settingsPath());
         const auto app = start();
         const QLabel* label = app->Form2->Label1;
+        QTest::qWait(50);
+        // The font changes neither the window's place nor its size.
+        QCOMPARE(app->Form2->size(), QSize(355, 45));
+        QCOMPARE(fileContents(settingsPath()), stored);
         QVERIFY(m_errorBoxes.isEmpty());
         QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
         QCOMPARE(app->Form2->palette().color(QPalette::Window), QColor(0, 0, 255));
         QCOMPARE(label->palette().color(QPalette::Window), QColor(0, 0, 255));
         QCOMPARE(label->font().family(), QStringLiteral("DejaVu Serif"));
-        QCOMPARE(label->font().pointSize(), 14);
+        QCOMPARE(label->font().pointSize(), 40);
         QVERIFY(!label->font().bold());
         QVERIFY(label->font().underline());
         QVERIFY(label->font().italic());
@@ -212,15 +220,46 @@ private slots:
         QCOMPARE(app->Log->LogLines().size(), 1);   // the start is recorded all the same
     }
 
+    void startupPlacementIsNotWrittenBack_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QRect>("frame");
+        // The offscreen screen is 800 x 800, and its frame adds 2 pixels on every side.
+        QTest::newRow("hexadecimal place")
+            << QByteArray("Left=0x64\r\nTop=$64\r\n") << QRect(100, 100, 359, 49);
+        QTest::newRow("stored size, default place from the design size")
+            << QByteArray("Height=80\r\nWidth=500\r\n") << QRect(800 - 359, 800 - 49, 500, 80);
+    }
+
     void startupPlacementIsNotWrittenBack()
     {
-        storeSettings("Left=0x64\r\nTop=$64\r\n");
+        QFETCH(QByteArray, stored);
+        QFETCH(QRect, frame);
+        storeSettings(stored);
+        const QByteArray before = fileContents(settingsPath());
         const auto app = start();
         QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
-        QCOMPARE(app->Form2->frameGeometry().topLeft(), QPoint(100, 100));
+        QTRY_COMPARE(app->Form2->frameGeometry(), frame);
         QTest::qWait(50);
-        QCOMPARE(fileContents(settingsPath()),
-                 QByteArray("[Settings]\r\nLeft=0x64\r\nTop=$64\r\n"));
+        QCOMPARE(fileContents(settingsPath()), before);
+    }
+
+    void refusedWriteOfTheWindowIsReportedOnce()
+    {
+        storeSettings("Left=100\r\nTop=100\r\n");
+        const auto app = start();
+        QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
+        QTest::mouseClick(app->Form2.get(), Qt::LeftButton); // the user takes hold of it
+        const QByteArray before = fileContents(settingsPath());
+        QFile::setPermissions(settingsPath(), QFile::ReadOwner);
+        app->Form2->move(140, 120);
+        QTRY_VERIFY(!m_errorBoxes.isEmpty());
+        QTest::qWait(20);
+        QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner);
+        // "Left" failed, so "Top" was never tried; the window stays where it went.
+        QCOMPARE(m_errorBoxes, QStringList{QStringLiteral("Unable to write to ") + settingsPath()});
+        QCOMPARE(fileContents(settingsPath()), before);
+        QCOMPARE(app->Form2->pos(), QPoint(140, 120));
     }
 
     void trayMenu()
@@ -258,12 +297,31 @@ private slots:
                  QStringLiteral("1 days 0 hours 0 minutes 0 seconds"));
     }
 
-    void showFormShowsTheHiddenWindow()
+    void showingBringsTheWindowBack_data()
     {
+        QTest::addColumn<bool>("byTrayClick");
+        QTest::addColumn<bool>("minimize");
+        QTest::newRow("Show Form, hidden") << false << false;
+        QTest::newRow("Show Form, minimised") << false << true;
+        QTest::newRow("tray click, minimised") << true << true;
+    }
+
+    void showingBringsTheWindowBack()
+    {
+        QFETCH(bool, byTrayClick);
+        QFETCH(bool, minimize);
         const auto app = start();
-        app->Form2->hide();
-        app->ShowWindow1->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
+        if (minimize)
+            app->Form2->showMinimized();
+        else
+            app->Form2->hide();
+        if (byTrayClick)
+            emit app->TrayIcon1.activated(QSystemTrayIcon::Trigger);
+        else
+            app->ShowWindow1->trigger();
         QVERIFY(app->Form2->isVisible());
+        QVERIFY(!app->Form2->isMinimized());
     }
 
     void onlineHelpOpensTheProductPage()
@@ -289,11 +347,35 @@ private slots:
         QVERIFY(lines[1].startsWith("Closed: "));
     }
 
+    void exitEndsTheRun_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("with a tray") << true;
+        QTest::newRow("without a tray") << false;
+    }
+
+    // Through the event loop, as the program runs it: ending the run must not depend on the
+    // windows agreeing to close.
+    void exitEndsTheRun()
+    {
+        QFETCH(bool, tray);
+        const auto app = start();
+        app->Form2->SetCanHide([tray] { return tray; });
+        QSignalSpy closing(app->Form2.get(), &TForm2::Closing);
+        QTimer::singleShot(0, app->Exit1, &QAction::trigger);
+        QTimer runsOn; // ends only this loop, and dies with the test
+        runsOn.callOnTimeout([] { QCoreApplication::exit(99); });
+        runsOn.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(closing.count(), 0); // no "Still Here" balloon on the way out
+        QCOMPARE(fileContents(app->AppIdentity.LogPath).count("Closed: "), 1);
+    }
+
     void failedExitKeepsRunningAndTheLinePending()
     {
         const auto app = start();
         QVERIFY(QFile::remove(app->AppIdentity.LogPath));
-        QVERIFY(QDir(dataFolder()).rmdir(dataFolder())); // the log's folder is gone
+        QVERIFY(QDir(dataFolder()).removeRecursively()); // the log's folder is gone
         app->Exit1->trigger();
         QCOMPARE(m_errorBoxes.size(), 1);
         QVERIFY2(m_errorBoxes.first().startsWith(QStringLiteral("Cannot create file \"") +
@@ -317,5 +399,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAppForm)
+// The program's own application object, which shows errors escaping a handler.
+int main(int argc, char* argv[])
+{
+    TallowbyApplication application(argc, argv);
+    TestAppForm test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestAppForm.moc"

@@ -125,9 +125,15 @@ def _stop_detached(pid, timeout=5.0):
 
 
 class VirtualDesktop:
-    """Xvfb with openbox and trayer on a display number the X server picks itself."""
+    """Xvfb on a display number the X server picks itself, with openbox and trayer.
 
-    def __init__(self):
+    tray=False leaves out the tray host; window_manager=False leaves out both, for a test
+    that starts the window manager itself (start_window_manager) at a moment of its choice.
+    """
+
+    def __init__(self, tray=True, window_manager=True):
+        self.tray = tray
+        self.window_manager = window_manager
         self.display = None
         self._dir = None
         self._processes = []
@@ -186,17 +192,25 @@ class VirtualDesktop:
         # configuration from changing key and mouse bindings under the tests.
         wm_home = os.path.join(self._dir, "wm")
         os.makedirs(wm_home)
-        wm_env = self.env(HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config"),
-                          XDG_CACHE_HOME=os.path.join(wm_home, ".cache"),
-                          XDG_DATA_HOME=os.path.join(wm_home, ".local", "share"))
-        self._spawn(["openbox", "--sm-disable"], wm_env, "openbox")
+        self._wm_env = self.env(HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config"),
+                                XDG_CACHE_HOME=os.path.join(wm_home, ".cache"),
+                                XDG_DATA_HOME=os.path.join(wm_home, ".local", "share"))
+        if not self.window_manager:
+            return
+        self.start_window_manager()
         self._wait_started(lambda: self._root_has("_NET_SUPPORTING_WM_CHECK", "window id")
                            and self.work_area(), "openbox to take the screen")
 
-        self._spawn(TRAYER, wm_env, "trayer")
+        if not self.tray:
+            return
+        self._spawn(TRAYER, self._wm_env, "trayer")
         # The work area shrinks once openbox honours the tray's strut.
         self._wait_started(lambda: (area := self.work_area()) and area[3] < SCREEN_HEIGHT,
                            "the tray to reserve its strut")
+
+    def start_window_manager(self):
+        """Starts openbox without waiting for it to take the screen."""
+        self._spawn(["openbox", "--sm-disable"], self._wm_env, "openbox")
 
     def _wait_started(self, probe, what):
         try:
@@ -616,18 +630,32 @@ class Tallowby:
 
     def open_tray_menu(self):
         """Right-clicks the tray icon and returns the id of the menu that comes up."""
-        windows = self.new_windows(lambda: self.click_tray_icon(3), "the tray icon's menu")
+        return self._popup(lambda: self.click_tray_icon(3), "the tray icon's menu")
+
+    def open_window_menu(self):
+        """Right-presses inside the uptime window and returns the id of the menu that comes up;
+        without a tray this is the only way to the commands."""
+        x, y, _, _ = self.desktop.client_geometry(self.shown_window())
+        return self._popup(lambda: self.desktop.click(x + 20, y + 20, 3), "the window's menu")
+
+    def _popup(self, action, what):
+        windows = self.new_windows(action, what)
         menus = [w for w in windows if self.desktop.is_popup(w)]
         if len(menus) != 1:
-            raise ExpectationFailed(f"one popup window from the tray icon, got {windows}")
+            raise ExpectationFailed(f"one popup window for {what}, got {windows}")
         return menus[0]
 
     def choose_from_tray_menu(self, entry):
+        self._choose(self.open_tray_menu(), entry)
+
+    def choose_from_window_menu(self, entry):
+        self._choose(self.open_window_menu(), entry)
+
+    def _choose(self, menu, entry):
         """Picks one of MENU_ENTRIES with the keyboard, which the open menu has grabbed."""
-        menu = self.open_tray_menu()
         self.desktop.run("xdotool", "key", *["Down"] * (MENU_ENTRIES.index(entry) + 1),
                          "Return")
-        wait_for(lambda: not self.desktop.is_viewable(menu), "the tray menu to close")
+        wait_for(lambda: not self.desktop.is_viewable(menu), "the menu to close")
 
     def instances(self):
         """Pids of every running copy of the binary with this home, started here or not."""

@@ -105,11 +105,44 @@ class StartUp(DesktopTest):
         desktop.screenshot(self.shot_path("left-offscreen"))
         self.assertEqual(desktop.client_geometry(window)[2:], (355, 45))
 
-    def test_stored_size(self):
-        desktop, app = self.start({"Width": 500, "Height": 120})
-        window = app.window()
-        self.settled(window, lambda g: g[2:] == (500, 120), "an outer size of 500x120")
-        desktop.screenshot(self.shot_path("stored-size"))
+    def test_stored_size_is_kept_whatever_the_font(self):
+        for stored, size in (({"Width": 500, "Height": 120}, (500, 120)),
+                             ({"Width": 120, "Height": 40, "Fontsize": 40}, (120, 40))):
+            with self.subTest(**stored):
+                desktop, app = self.start(stored)
+                before = app.settings_text()
+                window = app.window()
+                self.settled(window, lambda g: g[2:] == size, f"an outer size of {size}")
+                x, y, _, _ = desktop.client_geometry(window)
+                desktop.screenshot_when(self.shot_path(f"stored-size-{size[0]}"),
+                                        lambda shot: shot.pixel(x + 1, y + 1) == LIGHT_YELLOW,
+                                        "the window to be painted")
+                self.assertEqual(desktop.outer_geometry(window)[2:], size)
+                self.assertEqual(app.settings_text(), before)
+
+    def test_start_beside_a_starting_window_manager(self):
+        # A session starts its programs while the window manager is still coming up, so the
+        # frame and the work area arrive late. Twice, since it is a race.
+        for attempt in range(2):
+            with self.subTest(attempt=attempt):
+                desktop = self.enterContext(VirtualDesktop(window_manager=False))
+                desktop.start_window_manager()
+                _, app = self.launch(desktop)
+                window = app.window()
+                area = wait_for(desktop.work_area, "openbox to set the work area")
+                self.settled(window, lambda g: (g[0] + g[2], g[1] + g[3]) == area[2:],
+                             "the outer frame's bottom-right corner at the work area's")
+                self.assertEqual(desktop.client_geometry(window)[2:], (355, 45))
+                never(app.settings_text, "settings.ini written by start-up alone", 3.0)
+
+    def test_place_the_window_manager_corrects_is_not_written(self):
+        for stored in ({"Height": 999999}, {"Left": -100000, "Top": -100000}):
+            with self.subTest(**stored):
+                desktop, app = self.start(stored)
+                before = app.settings_text()
+                app.window()
+                never(lambda: app.settings_text() != before and app.settings_text(),
+                      "settings.ini written by start-up alone", 3.0)
 
     def test_transparency(self):
         desktop, app = self.start({"Transparency": 178})
@@ -173,6 +206,20 @@ class Interaction(DesktopTest):
         self.assertEqual(after_middle[2:], start[2:], "a drag keeps the size")
         desktop.screenshot(self.shot_path("drag"))
 
+    def test_show_form_and_tray_click_bring_back_a_minimised_window(self):
+        # openbox offers a minimise button although the window asks for none.
+        desktop, app = self.start()
+        window = app.window()
+        wait_for(lambda: desktop.is_viewable(window), "the window to be viewable")
+        for bring_back in (lambda: app.choose_from_tray_menu("Show Form"),
+                           lambda: app.click_tray_icon(1)):
+            desktop.run("xdotool", "windowminimize", "--sync", str(window))
+            wait_for(lambda: not desktop.is_viewable(window), "the window to be minimised")
+            bring_back()
+            window = app.shown_window()
+            self.assertNotIn("_NET_WM_STATE_HIDDEN", desktop.atoms(window, "_NET_WM_STATE"))
+        desktop.wait_repaint(window, self.shot_path("unminimised"))
+
     def test_close_hides_and_keeps_running(self):
         desktop, app = self.start()
         window = app.window()
@@ -199,6 +246,15 @@ class StartUpErrors(DesktopTest):
         desktop.key(box, "Return")
         wait_for(lambda: not desktop.exists(box), "the error box to go away")
         self.assertTrue(desktop.is_viewable(window))
+        self.assertRunning()
+
+    def test_bad_text_colour_keeps_the_balloon_of_a_minimised_start(self):
+        desktop, app = self.start({"Textcolor": "red", "StartMinimized": 1})
+        box = app.error_box()
+        # The window closes itself while the box is up; the close has its balloon as ever.
+        wait_for(lambda: {w for w in app.visible_windows() - {box} if desktop.is_popup(w)},
+                 "the Still Here balloon")
+        desktop.screenshot(self.shot_path("bad-colour-balloon"))
         self.assertRunning()
 
     def test_missing_version_data_is_reported_then_exits(self):
@@ -437,6 +493,41 @@ class SettingsDialog(DesktopTest):
                          "a restart is not an exit")
         desktop.wait_repaint(new_window, self.shot_path("reset"))
         self.assertIsNone(app.settings_text(), "the new copy starts without settings.ini")
+
+
+class WithoutTray(DesktopTest):
+    """No notification area: the window stays up and its own menu holds every command."""
+
+    def start_without_tray(self, settings=None):
+        return self.launch(self.enterContext(VirtualDesktop(tray=False)), settings)
+
+    def test_exit_ends_the_run(self):
+        desktop, app = self.start_without_tray()
+        window = app.shown_window()
+        desktop.key(window, "alt+F4")
+        never(lambda: not desktop.is_viewable(window), "the window hidden with no tray", 1.0)
+        app.choose_from_window_menu("Exit")
+        self.assertEqual(app.wait_exit(), 0)
+        self.assertEqual(log_kinds(app.log_lines()), ["Started", "Closed"])
+
+    def test_reset_to_defaults_restarts(self):
+        desktop, app = self.start_without_tray({"Left": 100, "Top": 100})
+        window = app.shown_window()
+        self.settled(window, lambda g: g[:2] == (100, 100), "the outer frame at 100,100")
+        app.choose_from_window_menu("Settings...")
+        dialog = wait_for(lambda: desktop.find_windows("^Settings$", pid=app.process.pid,
+                                                       visible=True), "the settings dialog")[0]
+        x, y, _, _ = desktop.client_geometry(dialog)
+        bx, by, bw, bh = SettingsDialog.RESET_BUTTON
+        box = app.new_windows(lambda: desktop.click(x + bx + bw // 2, y + by + bh // 2),
+                              "the question whether to restart").pop()
+        desktop.key(box, "y")
+        self.assertEqual(app.wait_exit(), 0)
+        new_pid = wait_for(app.instances, "a new copy with the same home")[0]
+        app.shown_window(new_pid)
+        self.assertEqual(len(app.instances()), 1, "the old copy has ended")
+        wait_for(lambda: len(app.log_lines()) == 2, lambda: f"two lines in {app.log_lines()}")
+        self.assertEqual(log_kinds(app.log_lines()), ["Started", "Started"])
 
 
 def main(argv):

@@ -296,6 +296,16 @@ private slots:
         QCOMPARE(m_ini->ReadString(QStringLiteral("Settings"), QStringLiteral("Fontname"), {}),
                  QString());
     }
+
+    void openingOnAReadOnlyFileReportsOnce()
+    {
+        // Each of these would rewrite its key while the dialog fills its controls.
+        store("Transparency=200\r\nDigitsOnly=1\r\nStartMinimized=1\r\nShowNotifications=1\r\n");
+        QFile::setPermissions(path(), QFile::ReadOwner);
+        const auto dialog = open();
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(m_errorBoxes, QStringList{QStringLiteral("Unable to write to ") + path()});
+    }
 };
 
 QTEST_MAIN(TestSettingsForm)

@@ -125,6 +125,35 @@ private slots:
                  m_form->frameGeometry().height());
     }
 
+    void sizeIsTheUsersAlone_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("points");
+        QTest::newRow("design size, large font") << QSize(355, 45) << 40;
+        QTest::newRow("small size, design font") << QSize(120, 40) << 12;
+        QTest::newRow("small size, large font") << QSize(120, 40) << 40;
+    }
+
+    void sizeIsTheUsersAlone()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, points);
+        showAt({200, 150});
+        m_form->resize(size);
+        QTRY_COMPARE(m_form->size(), size);
+        QTest::qWait(20); // the resize's own notification is start-up's
+        StartupDone = true;
+
+        QFont font = m_form->Label1->font();
+        font.setPointSize(points);
+        m_form->Label1->setFont(font);
+        m_form->Label1->setText(QStringLiteral("49 days 17 hours 2 minutes 47 seconds"));
+        QTest::qWait(50);
+        QCOMPARE(m_form->size(), size);
+        QCOMPARE(m_form->Label1->geometry(), QRect(QPoint(3, 3), size - QSize(6, 6)));
+        QVERIFY(!QFile::exists(m_ini->path()));
+    }
+
     void closeOnlyHides()
     {
         showAt({200, 150});
