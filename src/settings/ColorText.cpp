@@ -1,5 +1,6 @@
 #include "ColorText.h"
 
+#include "AsciiCase.h"
 #include "IntegerText.h"
 
 #include <QGuiApplication>
@@ -10,7 +11,7 @@ namespace {
 
 struct NamedColor
 {
-    const char* name;
+    const char16_t* name;
     TColor value;
 };
 
@@ -20,58 +21,58 @@ constexpr TColor system(quint32 index)
 }
 
 constexpr std::array<NamedColor, 52> namedColors{{
-    {"clBlack", 0x000000},
-    {"clMaroon", 0x000080},
-    {"clGreen", 0x008000},
-    {"clOlive", 0x008080},
-    {"clNavy", 0x800000},
-    {"clPurple", 0x800080},
-    {"clTeal", 0x808000},
-    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},
-    {"clLime", 0x00FF00},
-    {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},
-    {"clFuchsia", 0xFF00FF},
-    {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0},
-    {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF},
-    {"clMedGray", 0xA4A0A0},
-    {"clScrollBar", system(0)},
-    {"clBackground", system(1)},
-    {"clActiveCaption", system(2)},
-    {"clInactiveCaption", system(3)},
-    {"clMenu", system(4)},
-    {"clWindow", system(5)},
-    {"clWindowFrame", system(6)},
-    {"clMenuText", system(7)},
-    {"clWindowText", system(8)},
-    {"clCaptionText", system(9)},
-    {"clActiveBorder", system(10)},
-    {"clInactiveBorder", system(11)},
-    {"clAppWorkSpace", system(12)},
-    {"clHighlight", system(13)},
-    {"clHighlightText", system(14)},
-    {"clBtnFace", system(15)},
-    {"clBtnShadow", system(16)},
-    {"clGrayText", system(17)},
-    {"clBtnText", system(18)},
-    {"clInactiveCaptionText", system(19)},
-    {"clBtnHighlight", system(20)},
-    {"cl3DDkShadow", system(21)},
-    {"cl3DLight", system(22)},
-    {"clInfoText", system(23)},
-    {"clInfoBk", system(24)},
-    {"clHotLight", system(26)},
-    {"clGradientActiveCaption", system(27)},
-    {"clGradientInactiveCaption", system(28)},
-    {"clMenuHighlight", system(29)},
-    {"clMenuBar", system(30)},
-    {"clNone", clNone},
-    {"clDefault", clDefault},
+    {u"clBlack", 0x000000},
+    {u"clMaroon", 0x000080},
+    {u"clGreen", 0x008000},
+    {u"clOlive", 0x008080},
+    {u"clNavy", 0x800000},
+    {u"clPurple", 0x800080},
+    {u"clTeal", 0x808000},
+    {u"clGray", 0x808080},
+    {u"clSilver", 0xC0C0C0},
+    {u"clRed", 0x0000FF},
+    {u"clLime", 0x00FF00},
+    {u"clYellow", 0x00FFFF},
+    {u"clBlue", 0xFF0000},
+    {u"clFuchsia", 0xFF00FF},
+    {u"clAqua", 0xFFFF00},
+    {u"clWhite", 0xFFFFFF},
+    {u"clMoneyGreen", 0xC0DCC0},
+    {u"clSkyBlue", 0xF0CAA6},
+    {u"clCream", 0xF0FBFF},
+    {u"clMedGray", 0xA4A0A0},
+    {u"clScrollBar", system(0)},
+    {u"clBackground", system(1)},
+    {u"clActiveCaption", system(2)},
+    {u"clInactiveCaption", system(3)},
+    {u"clMenu", system(4)},
+    {u"clWindow", system(5)},
+    {u"clWindowFrame", system(6)},
+    {u"clMenuText", system(7)},
+    {u"clWindowText", system(8)},
+    {u"clCaptionText", system(9)},
+    {u"clActiveBorder", system(10)},
+    {u"clInactiveBorder", system(11)},
+    {u"clAppWorkSpace", system(12)},
+    {u"clHighlight", system(13)},
+    {u"clHighlightText", system(14)},
+    {u"clBtnFace", system(15)},
+    {u"clBtnShadow", system(16)},
+    {u"clGrayText", system(17)},
+    {u"clBtnText", system(18)},
+    {u"clInactiveCaptionText", system(19)},
+    {u"clBtnHighlight", system(20)},
+    {u"cl3DDkShadow", system(21)},
+    {u"cl3DLight", system(22)},
+    {u"clInfoText", system(23)},
+    {u"clInfoBk", system(24)},
+    {u"clHotLight", system(26)},
+    {u"clGradientActiveCaption", system(27)},
+    {u"clGradientInactiveCaption", system(28)},
+    {u"clMenuHighlight", system(29)},
+    {u"clMenuBar", system(30)},
+    {u"clNone", clNone},
+    {u"clDefault", clDefault},
 }};
 
 // The palette entry that stands in for each system colour index on this desktop.
@@ -121,7 +122,7 @@ QString ColorToText(TColor color)
 {
     for (const NamedColor& named : namedColors) {
         if (named.value == color)
-            return QString::fromLatin1(named.name);
+            return QStringView(named.name).toString();
     }
     return QStringLiteral("$%1").arg(color, 8, 16, QLatin1Char('0')).toUpper();
 }
@@ -129,7 +130,7 @@ QString ColorToText(TColor color)
 TColor TextToColor(const QString& text)
 {
     for (const NamedColor& named : namedColors) {
-        if (text.compare(QLatin1String(named.name), Qt::CaseInsensitive) == 0)
+        if (EqualIgnoringAsciiCase(text, named.name))
             return named.value;
     }
     return TColor(IntegerTextToInt(text));

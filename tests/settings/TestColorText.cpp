@@ -51,13 +51,23 @@ private slots:
         QCOMPARE(TextToColor(text), TColor(color));
     }
 
+    void unknownTextFails_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no such name") << QStringLiteral("red");
+        // Only ASCII letters ignore case: KELVIN SIGN folds to "k" in Unicode but is no "K".
+        QTest::newRow("name with a KELVIN SIGN") << QStringLiteral("clBlac\u212A");
+    }
+
     void unknownTextFails()
     {
+        QFETCH(QString, text);
         try {
-            TextToColor(QStringLiteral("red"));
+            TextToColor(text);
             QFAIL("no error raised");
         } catch (const ConvertError& error) {
-            QCOMPARE(error.message(), QStringLiteral("'red' is not a valid integer value"));
+            QCOMPARE(error.message(),
+                     QLatin1Char('\'') + text + QStringLiteral("' is not a valid integer value"));
         }
     }
 
