@@ -1,18 +1,56 @@
 #include "IniFile.h"
 
+#include "AsciiCase.h"
 #include "IntegerText.h"
-#include "ReplaceFile.h"
+#include "LineBreaks.h"
+#include "ReadWholeFile.h"
+#include "RewriteFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QStringList>
+#include <QList>
 #include <optional>
 
 namespace {
 
-bool sameName(QStringView a, QStringView b)
+struct IniLine
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    QByteArray bytes; // as read; written back untouched unless the program changes the line
+    QString text;     // what sections and keys are matched on
+};
+
+// A line of valid UTF-8 is read as UTF-8; any other line is read as Latin-1, one character per
+// byte, so that a file from a legacy 8-bit code page still finds its keys and reads whole.
+IniLine lineFromBytes(const QByteArray& bytes)
+{
+    return {bytes, bytes.isValidUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes)};
+}
+
+IniLine lineFromText(const QString& text)
+{
+    return {text.toUtf8(), text};
+}
+
+QList<IniLine> parseLines(const QByteArray& bytes)
+{
+    QList<IniLine> lines;
+    for (const QByteArray& line : SplitAtLineBreaks(bytes, CodeUnit::Byte))
+        lines.append(lineFromBytes(line));
+    return lines;
+}
+
+QByteArray joinLines(const QList<IniLine>& lines)
+{
+    QByteArray bytes;
+    for (const IniLine& line : lines)
+        bytes += line.bytes + "\r\n";
+    return bytes;
+}
+
+// For reads only: a file that cannot be read holds no keys.
+QList<IniLine> readLines(const QString& path)
+{
+    QString error;
+    return parseLines(ReadWholeFile(path, &error).value_or(QByteArray()));
 }
 
 std::optional<QString> sectionName(const QString& line)
@@ -34,46 +72,58 @@ std::optional<QString> keyName(const QString& line)
     return line.left(eq).trimmed();
 }
 
-QStringList readLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 // Index of the line holding section/key, or nullopt.
-std::optional<qsizetype> findKey(const QStringList& lines, const QString& section,
+std::optional<qsizetype> findKey(const QList<IniLine>& lines, const QString& section,
                                  const QString& key)
 {
     bool inSection = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (const auto name = sectionName(lines[i])) {
-            inSection = sameName(*name, section);
+        if (const auto name = sectionName(lines[i].text)) {
+            inSection = EqualIgnoringAsciiCase(*name, section);
         } else if (inSection) {
-            const auto k = keyName(lines[i]);
-            if (k && sameName(*k, key))
+            const auto k = keyName(lines[i].text);
+            if (k && EqualIgnoringAsciiCase(*k, key))
                 return i;
         }
     }
     return std::nullopt;
 }
 
+void setKey(QList<IniLine>& lines, const QString& section, const QString& key, const QString& value)
+{
+    if (const auto at = findKey(lines, section, key)) {
+        const QString& old = lines[*at].text;
+        lines[*at] = lineFromText(old.left(old.indexOf(QLatin1Char('='))).trimmed() +
+                                  QLatin1Char('=') + value);
+        return;
+    }
+    // Append at the end of the section, or start the section at the end of the file.
+    qsizetype insertAt = -1;
+    bool inSection = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (const auto name = sectionName(lines[i].text))
+            inSection = EqualIgnoringAsciiCase(*name, section);
+        if (inSection && !lines[i].text.trimmed().isEmpty())
+            insertAt = i + 1;
+    }
+    if (insertAt < 0) {
+        if (!lines.isEmpty() && !lines.last().text.trimmed().isEmpty())
+            lines.append(IniLine());
+        lines.append(lineFromText(QLatin1Char('[') + section + QLatin1Char(']')));
+        insertAt = lines.size();
+    }
+    lines.insert(insertAt, lineFromText(key + QLatin1Char('=') + value));
+}
+
 } // namespace
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
-    const QStringList lines = readLines(m_path);
+    const QList<IniLine> lines = readLines(m_path);
     const auto at = findKey(lines, section, key);
     if (!at)
         return def;
-    const QString& line = lines[*at];
+    const QString& line = lines[*at].text;
     return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
 }
 
@@ -87,35 +137,18 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
     QString flat = value;
     flat.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
 
-    QStringList lines = readLines(m_path);
-    if (const auto at = findKey(lines, section, key)) {
-        const QString& old = lines[*at];
-        lines[*at] = old.left(old.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + flat;
-    } else {
-        // Append at the end of the section, or start the section at the end of the file.
-        qsizetype insertAt = -1;
-        bool inSection = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            if (const auto name = sectionName(lines[i]))
-                inSection = sameName(*name, section);
-            if (inSection && !lines[i].trimmed().isEmpty())
-                insertAt = i + 1;
-        }
-        if (insertAt < 0) {
-            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-                lines.append(QString());
-            lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
-            insertAt = lines.size();
-        }
-        lines.insert(insertAt, key + QLatin1Char('=') + flat);
-    }
-
     // A file marked read-only is refused, even for root: a rename over it would succeed.
     const QFileInfo info(m_path);
     QString error;
-    const QByteArray bytes = (lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n")).toUtf8();
     if ((info.exists() && !(info.permissions() & QFileDevice::WriteOwner)) ||
-        !ReplaceFile(m_path, bytes, FileSync::CacheOnly, &error))
+        !RewriteFile(
+            m_path,
+            [&](const QByteArray& bytes) {
+                QList<IniLine> lines = parseLines(bytes);
+                setKey(lines, section, key, flat);
+                return joinLines(lines);
+            },
+            FileSync::CacheOnly, &error))
         throw IniFileError(QStringLiteral("Unable to write to %1").arg(m_path));
 }
 

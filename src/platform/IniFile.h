@@ -14,8 +14,11 @@ public:
 
 // An INI file with no cache: every read parses the file as it is now, and every write has
 // replaced the file (new file, then rename) before it returns, so neither a crash nor a second
-// running copy ever sees it half written. Sections and keys keep the case they were first
-// written in and are matched ignoring ASCII case. The file is created by the first write.
+// running copy ever sees it half written. Writes take the data folder's lock, so two running
+// copies never undo each other's keys, and a file that cannot be read is never replaced.
+// Sections and keys keep the case they were first written in and are matched ignoring ASCII
+// case. Lines the program does not change keep their bytes; changed and new lines are UTF-8.
+// The file is created by the first write.
 class TIniFile
 {
 public:
@@ -28,7 +31,8 @@ public:
     // The key's value as integer text; def when absent, empty or not an integer.
     qint32 ReadInteger(const QString& section, const QString& key, qint32 def) const;
 
-    // Both raise IniFileError "Unable to write to <path>" when the file cannot be replaced.
+    // Both raise IniFileError "Unable to write to <path>" when the file cannot be read or
+    // replaced.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, qint32 value);
 

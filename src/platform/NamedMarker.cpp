@@ -14,6 +14,6 @@ QString markerPath(const QString& name)
 } // namespace
 
 NamedMarker::NamedMarker(const QString& name)
-    : m_lock(markerPath(name), FileLock::Mode::SharedNoWait, FileLock::IfMissing::Create)
+    : m_lock(markerPath(name), FileLock::Mode::Shared, std::chrono::milliseconds(0))
 {
 }

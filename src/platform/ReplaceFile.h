@@ -12,6 +12,9 @@ enum class FileSync
 // Replaces the file at path with bytes: a new file in the same folder, renamed over the old
 // one, so no reader, crash or second writer ever meets it half written. With CacheOnly the
 // bytes may still sit in the system's cache when it returns, which keeps it fast enough for
-// every step of a drag; with ToDisk they are on the disk. The file keeps its permissions.
+// every step of a drag; with ToDisk they are on the disk.
+// A symbolic link stays a link: the file it leads to is the one replaced. An existing file
+// keeps its permissions; a new one gets 0666 less the umask. Anything at the end of the path
+// that is not a regular file (a link to /dev/null, a socket, a folder) is never replaced.
 // False with error set when the file could not be replaced.
 bool ReplaceFile(const QString& path, const QByteArray& bytes, FileSync sync, QString* error);

@@ -1,70 +1,85 @@
 #include "LogText.h"
 
+#include "LineBreaks.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
-struct Mark
+struct Form
 {
     LogEncoding encoding;
-    QByteArray bytes;
+    QByteArray mark;
     QStringConverter::Encoding converter;
+    CodeUnit unit;
 };
 
-const Mark marks[] = {
-    {LogEncoding::Utf8Bom, QByteArray("\xEF\xBB\xBF"), QStringConverter::Utf8},
-    {LogEncoding::Utf16LeBom, QByteArray("\xFF\xFE"), QStringConverter::Utf16LE},
-    {LogEncoding::Utf16BeBom, QByteArray("\xFE\xFF"), QStringConverter::Utf16BE},
+// The locale's form comes last: its empty mark starts every file.
+const Form forms[] = {
+    {LogEncoding::Utf8Bom, QByteArray("\xEF\xBB\xBF"), QStringConverter::Utf8, CodeUnit::Byte},
+    {LogEncoding::Utf16LeBom, QByteArray("\xFF\xFE"), QStringConverter::Utf16LE, CodeUnit::Utf16Le},
+    {LogEncoding::Utf16BeBom, QByteArray("\xFE\xFF"), QStringConverter::Utf16BE, CodeUnit::Utf16Be},
+    {LogEncoding::Locale8Bit, QByteArray(), QStringConverter::System, CodeUnit::Byte},
 };
 
-const Mark* markOf(LogEncoding encoding)
+const Form& formOf(LogEncoding encoding)
 {
-    for (const Mark& mark : marks) {
-        if (mark.encoding == encoding)
-            return &mark;
-    }
-    return nullptr;
+    return *std::find_if(std::begin(forms), std::end(forms),
+                         [encoding](const Form& form) { return form.encoding == encoding; });
+}
+
+const Form& formOf(const QByteArray& bytes)
+{
+    return *std::find_if(std::begin(forms), std::end(forms),
+                         [&bytes](const Form& form) { return bytes.startsWith(form.mark); });
+}
+
+QByteArray encode(const Form& form, const QString& text)
+{
+    return QStringEncoder(form.converter)(text);
 }
 
 } // namespace
 
-LogText DecodeLogText(const QByteArray& bytes)
+LogText SplitLogText(const QByteArray& bytes)
 {
-    LogText result;
-    QString text;
-    const Mark* found = nullptr;
-    for (const Mark& mark : marks) {
-        if (bytes.startsWith(mark.bytes)) {
-            found = &mark;
-            break;
-        }
-    }
-    if (found) {
-        result.encoding = found->encoding;
-        text = QStringDecoder(found->converter)(bytes.mid(found->bytes.size()));
-    } else {
-        text = QStringDecoder(QStringConverter::System)(bytes);
-    }
-
-    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        text.truncate(nul);
-    if (text.isEmpty())
-        return result;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    result.lines = text.split(QLatin1Char('\n'));
-    if (result.lines.last().isEmpty())
-        result.lines.removeLast(); // a final break ends the last line, it starts none
-    return result;
+    const Form& form = formOf(bytes);
+    return {form.encoding, SplitAtLineBreaks(bytes.mid(form.mark.size()), form.unit)};
 }
 
-QByteArray EncodeLogText(const LogText& text)
+QStringList DecodeLogLines(const LogText& text)
 {
-    QString joined;
-    for (const QString& line : text.lines)
-        joined += line + QLatin1String("\r\n");
-    if (const Mark* mark = markOf(text.encoding))
-        return mark->bytes + QByteArray(QStringEncoder(mark->converter)(joined));
-    return QStringEncoder(QStringConverter::System)(joined);
+    const Form& form = formOf(text.encoding);
+    QStringList lines;
+    for (const QByteArray& bytes : text.lines) {
+        // Each line on its own: a mark-like character opening a line is text, not a mark.
+        QString line =
+            QStringDecoder(form.converter, QStringConverter::Flag::Stateless |
+                                               QStringConverter::Flag::ConvertInitialBom)(bytes);
+        if (const qsizetype nul = line.indexOf(QChar(0)); nul >= 0) {
+            if (nul > 0)
+                lines.append(line.left(nul));
+            break;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void AppendLogLine(LogText& text, const QString& line)
+{
+    text.lines.append(encode(formOf(text.encoding), line));
+}
+
+QByteArray JoinLogText(const LogText& text)
+{
+    const Form& form = formOf(text.encoding);
+    const QByteArray lineBreak = encode(form, QStringLiteral("\r\n"));
+    QByteArray bytes = form.mark;
+    for (const QByteArray& line : text.lines)
+        bytes += line + lineBreak;
+    return bytes;
 }

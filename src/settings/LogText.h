@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 // How log.txt's bytes become lines and back: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark
 // chooses the encoding and is written back; without one the bytes are in the locale's 8-bit
-// encoding. Lines split at CR LF, lone CR and lone LF; a NUL ends the text; every line,
-// the last included, is written with CR LF.
+// encoding. Lines split at CR LF, lone CR and lone LF; every line, the last included, is
+// written with CR LF.
 enum class LogEncoding
 {
     Locale8Bit,
@@ -15,11 +16,17 @@ enum class LogEncoding
     Utf16BeBom
 };
 
+// The lines keep the bytes they were read as, so that a save writes back everything it did not
+// add as it was: bytes that are not valid in the encoding, and a NUL with all that follows it.
 struct LogText
 {
     LogEncoding encoding = LogEncoding::Locale8Bit;
-    QStringList lines;
+    QList<QByteArray> lines; // without the mark and the line breaks
 };
 
-LogText DecodeLogText(const QByteArray& bytes);
-QByteArray EncodeLogText(const LogText& text);
+LogText SplitLogText(const QByteArray& bytes);
+// The lines as the log is read: decoded, and ending where a NUL ends the text.
+QStringList DecodeLogLines(const LogText& text);
+// Adds line at the end, in the text's encoding.
+void AppendLogLine(LogText& text, const QString& line);
+QByteArray JoinLogText(const LogText& text);

@@ -7,14 +7,15 @@
 #include <QStringList>
 
 // log.txt, the user's record of starts and exits. Other running copies of the program may
-// write it too, so a save never rewrites the file from memory: it re-reads the file under a
-// lock, appends this run's lines not saved yet and replaces the file whole.
+// write it too, so a save never rewrites the file from memory: it re-reads the file under the
+// data folder's lock, appends this run's lines not saved yet and replaces the file whole,
+// every line it read written back with the bytes it had.
 class LogFile
 {
 public:
     explicit LogFile(QString path) : m_path(std::move(path)) {}
 
-    // The file's lines as of the last save, then the lines not saved yet.
+    // The file's lines as of the last save, read up to a NUL, then the lines not saved yet.
     QStringList LogLines() const { return m_savedLines + m_unsaved; }
 
     void Append(const QString& line) { m_unsaved.append(line); }
@@ -30,5 +31,5 @@ private:
 };
 
 // The moment in the user's short date form, then, unless it is exactly midnight, a blank and
-// the long time form.
+// the long time form without its time zone.
 QString LogDateTimeText(const QDateTime& moment, const QLocale& locale = QLocale::system());

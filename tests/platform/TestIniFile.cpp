@@ -3,8 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +58,8 @@ private slots:
         TIniFile ini(m_path);
         QCOMPARE(ini.ReadInteger(S, QStringLiteral("LEFT"), 0), 100);
         QCOMPARE(ini.ReadString(S, QStringLiteral("fontname"), {}), QStringLiteral("Sans"));
+        // Only ASCII letters ignore case: a long s folds to "s" in Unicode but is no "S".
+        QCOMPARE(ini.ReadInteger(QStringLiteral("\u017Fettings"), QStringLiteral("Left"), 0), 0);
         ini.WriteInteger(S, QStringLiteral("Left"), 3);
         ini.WriteString(S, QStringLiteral("Textcolor"), QStringLiteral("clRed"));
         QCOMPARE(fileContents(m_path),
@@ -84,8 +90,7 @@ private slots:
         QFile::setPermissions(m_path, mode);
         TIniFile(m_path).WriteInteger(S, QStringLiteral("Left"), 1);
         QCOMPARE(QFile::permissions(m_path) & 0x7077, mode); // owner, group, others
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("settings.ini")});
+        QCOMPARE(filesIn(m_dir.path()), QStringList{QStringLiteral("settings.ini")});
     }
 
     void valueCannotBreakALine()
@@ -104,6 +109,116 @@ private slots:
         const QString face = QStringLiteral("Noto Sans CJK 日本語");
         ini.WriteString(S, QStringLiteral("Fontname"), face);
         QCOMPARE(TIniFile(m_path).ReadString(S, QStringLiteral("Fontname"), {}), face);
+    }
+
+    void keepsTheBytesOfLinesItDoesNotChange_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("Latin-1 comment and value stay when another key changes")
+            << QByteArray("; r\xE9glage\r\n[Settings]\r\nFontname=Caf\xE9\r\n")
+            << QStringLiteral("Left") << QStringLiteral("1")
+            << QByteArray("; r\xE9glage\r\n[Settings]\r\nFontname=Caf\xE9\r\nLeft=1\r\n");
+        QTest::newRow("changed Latin-1 line is written as UTF-8")
+            << QByteArray("[Settings]\r\nFontname=Caf\xE9\r\n") << QStringLiteral("Fontname")
+            << QStringLiteral("Caf\u00E9 Bold")
+            << QByteArray("[Settings]\r\nFontname=Caf\xC3\xA9 Bold\r\n");
+        QTest::newRow("UTF-8 mark stays")
+            << QByteArray("\xEF\xBB\xBF[Settings]\r\nLeft=1\r\n") << QStringLiteral("Left")
+            << QStringLiteral("2") << QByteArray("\xEF\xBB\xBF[Settings]\r\nLeft=2\r\n");
+    }
+
+    void keepsTheBytesOfLinesItDoesNotChange()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        writeFile(m_path, before);
+        TIniFile(m_path).WriteString(S, key, value);
+        QCOMPARE(fileContents(m_path), after);
+    }
+
+    void readsALatin1LineAsLatin1()
+    {
+        writeFile(m_path, "[Settings]\r\nFontname=Caf\xE9\r\n");
+        QCOMPARE(TIniFile(m_path).ReadString(S, QStringLiteral("Fontname"), {}),
+                 QStringLiteral("Caf\u00E9"));
+    }
+
+    void twoWritersKeepEveryKey()
+    {
+        // Two running copies, each writing keys of its own as fast as a drag does.
+        const auto writeKeys = [this](QChar copy) {
+            TIniFile ini(m_path);
+            for (int i = 0; i < 150; ++i)
+                ini.WriteInteger(S, copy + QString::number(i), i);
+        };
+        std::thread first(writeKeys, QLatin1Char('A'));
+        std::thread second(writeKeys, QLatin1Char('B'));
+        first.join();
+        second.join();
+        const TIniFile ini(m_path);
+        for (const QChar copy : {QLatin1Char('A'), QLatin1Char('B')}) {
+            for (int i = 0; i < 150; ++i)
+                QCOMPARE(ini.ReadInteger(S, copy + QString::number(i), -1), i);
+        }
+    }
+
+    void lockHeldByAnotherCopyFailsTheWrite()
+    {
+        writeFile(m_path, "[Settings]\r\nLeft=1\r\n");
+        const HeldLock other(m_dir.filePath(QStringLiteral(".lock")));
+        QVERIFY(other.held());
+        QVERIFY_THROWS_EXCEPTION(IniFileError,
+                                 TIniFile(m_path).WriteInteger(S, QStringLiteral("Left"), 2));
+        QCOMPARE(fileContents(m_path), QByteArray("[Settings]\r\nLeft=1\r\n"));
+    }
+
+    void unreadableOrOddFilesAreNeverReplaced_data()
+    {
+        QTest::addColumn<QString>("kind");
+        // A socket exists but opens for nobody, root included.
+        QTest::newRow("socket at the path") << QStringLiteral("socket");
+        QTest::newRow("write-only file") << QStringLiteral("write-only");
+        QTest::newRow("link to /dev/null") << QStringLiteral("null link");
+        QTest::newRow("FIFO, which must not block") << QStringLiteral("fifo");
+    }
+
+    void unreadableOrOddFilesAreNeverReplaced()
+    {
+        QFETCH(QString, kind);
+        QLocalServer socket;
+        if (kind == QStringLiteral("socket")) {
+            QVERIFY(socket.listen(m_path));
+        } else if (kind == QStringLiteral("null link")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), m_path));
+        } else if (kind == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+        } else {
+            if (geteuid() == 0)
+                QSKIP("root reads a write-only file");
+            writeFile(m_path, "[Settings]\r\nTop=5\r\n");
+            QFile::setPermissions(m_path, QFile::WriteOwner);
+        }
+        const auto state = [this] {
+            const QFileInfo info(m_path);
+            return std::tuple(info.isSymLink(), info.isFile(), info.size());
+        };
+        const auto before = state();
+        TIniFile ini(m_path);
+        QCOMPARE(ini.ReadInteger(S, QStringLiteral("Top"), 7), 7);
+        try {
+            ini.WriteInteger(S, QStringLiteral("Left"), 2);
+            QFAIL("no error raised");
+        } catch (const IniFileError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Unable to write to ") + m_path);
+        }
+        QCOMPARE(state(), before);
+        QCOMPARE(filesIn(m_dir.path()), QStringList{QStringLiteral("settings.ini")});
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
     void refusedWritesRaiseAndLeaveTheFile_data()

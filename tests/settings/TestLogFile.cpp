@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 Q_DECLARE_METATYPE(LogEncoding)
 
@@ -26,14 +27,14 @@ class TestLogFile : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_dir;
     QString m_path;
 
 private slots:
     void init()
     {
-        m_path = m_dir.filePath(QStringLiteral("log.txt"));
-        QFile::remove(m_path);
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_path = m_dir->filePath(QStringLiteral("log.txt"));
     }
 
     void decodes_data()
@@ -56,6 +57,9 @@ private slots:
         QTest::newRow("NUL ends the text")
             << QByteArray("Started: a\r\nClosed: b\r\n\0junk\r\n", 27) << LogEncoding::Locale8Bit
             << QStringList{two};
+        QTest::newRow("NUL inside a line keeps what stands before it")
+            << QByteArrayLiteral("a\r\nb\0c\r\nd\r\n") << LogEncoding::Locale8Bit
+            << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("UTF-8 mark")
             << QByteArray("\xEF\xBB\xBFStart\xC3\xA9\r\n") << LogEncoding::Utf8Bom
             << QStringList{QStringLiteral("Starté")};
@@ -80,18 +84,20 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(LogEncoding, encoding);
         QFETCH(QStringList, lines);
-        const LogText text = DecodeLogText(bytes);
+        const LogText text = SplitLogText(bytes);
         QCOMPARE(text.encoding, encoding);
-        QCOMPARE(text.lines, lines);
+        QCOMPARE(DecodeLogLines(text), lines);
     }
 
-    void savingKeepsTheMarkAndWritesCrLf_data()
+    void savingKeepsEveryByteItRead_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
         QTest::newRow("no file: one line and CR LF") << QByteArray() << QByteArray("new\r\n");
         QTest::newRow("LF file comes back with CR LF")
             << QByteArray("old\nlast") << QByteArray("old\r\nlast\r\nnew\r\n");
+        QTest::newRow("CR file comes back with CR LF")
+            << QByteArray("old\rlast\r") << QByteArray("old\r\nlast\r\nnew\r\n");
         QTest::newRow("UTF-8 mark written back")
             << QByteArray("\xEF\xBB\xBFold\n") << QByteArray("\xEF\xBB\xBFold\r\nnew\r\n");
         QTest::newRow("UTF-16 LE written back")
@@ -100,9 +106,22 @@ private slots:
         QTest::newRow("UTF-16 BE written back")
             << QByteArray("\xFE\xFF") + utf16(QStringLiteral("old"), false)
             << QByteArray("\xFE\xFF") + utf16(QStringLiteral("old\r\nnew\r\n"), false);
+        QTest::newRow("Latin-1 byte in a file without a mark")
+            << QByteArray("caf\xE9\n") << QByteArray("caf\xE9\r\nnew\r\n");
+        QTest::newRow("byte that is no UTF-8 after a UTF-8 mark")
+            << QByteArray("\xEF\xBB\xBF"
+                          "caf\xE9\r\n")
+            << QByteArray("\xEF\xBB\xBF"
+                          "caf\xE9\r\nnew\r\n");
+        QTest::newRow("lone surrogate in UTF-16 LE")
+            << QByteArrayLiteral("\xFF\xFE\x00\xD8\r\x00\n\x00")
+            << QByteArrayLiteral("\xFF\xFE\x00\xD8\r\x00\n\x00") +
+                   utf16(QStringLiteral("new\r\n"), true);
+        QTest::newRow("NUL and every line after it")
+            << QByteArrayLiteral("a\r\nb\0c\nd") << QByteArrayLiteral("a\r\nb\0c\r\nd\r\nnew\r\n");
     }
 
-    void savingKeepsTheMarkAndWritesCrLf()
+    void savingKeepsEveryByteItRead()
     {
         QFETCH(QByteArray, before);
         QFETCH(QByteArray, after);
@@ -133,7 +152,7 @@ private slots:
 
     void failedSaveKeepsTheLinePending()
     {
-        const QString folder = m_dir.filePath(QStringLiteral("later"));
+        const QString folder = m_dir->filePath(QStringLiteral("later"));
         const QString path = folder + QStringLiteral("/log.txt");
         LogFile log(path);
         log.Append(QStringLiteral("Closed: 1"));
@@ -152,40 +171,82 @@ private slots:
         QCOMPARE(fileContents(path), QByteArray("Closed: 1\r\nClosed: 2\r\n"));
     }
 
-    void unreadableFileIsNotReplaced()
+    void neverReplacesWhatItCannotReadOrIsNoFile_data()
     {
+        QTest::addColumn<bool>("socket");
         // A socket exists but opens for nobody, root included.
-        QLocalServer socket;
-        QVERIFY(socket.listen(m_path));
+        QTest::newRow("socket at the path") << true;
+        QTest::newRow("link to /dev/null") << false;
+    }
+
+    void neverReplacesWhatItCannotReadOrIsNoFile()
+    {
+        QFETCH(bool, socket);
+        QLocalServer server;
+        if (socket)
+            QVERIFY(server.listen(m_path));
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/null"), m_path));
         LogFile log(m_path);
         log.Append(QStringLiteral("Started: x"));
         QVERIFY_THROWS_EXCEPTION(Error, log.Save());
-        QVERIFY(QFileInfo(m_path).exists());
-        QVERIFY(!QFileInfo(m_path).isFile());
+        const QFileInfo info(m_path);
+        QCOMPARE(info.isSymLink(), !socket);
+        QVERIFY(!info.isFile());
+        QCOMPARE(filesIn(m_dir->path()), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(log.LogLines(), QStringList{QStringLiteral("Started: x")});
+    }
+
+    void lockHeldByAnotherCopyFailsTheSave()
+    {
+        writeFile(m_path, "old\r\n");
+        LogFile log(m_path);
+        log.Append(QStringLiteral("Closed: 1"));
+        {
+            const HeldLock other(m_dir->filePath(QStringLiteral(".lock")));
+            QVERIFY(other.held());
+            QVERIFY_THROWS_EXCEPTION(Error, log.Save());
+            QCOMPARE(fileContents(m_path), QByteArray("old\r\n"));
+        }
+        log.Save();
+        QCOMPARE(fileContents(m_path), QByteArray("old\r\nClosed: 1\r\n"));
     }
 
     void dateTimeText_data()
     {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QDateTime>("moment");
         QTest::addColumn<QString>("text");
-        const QLocale us(QLocale::English, QLocale::UnitedStates);
-        const QDate day(2026, 12, 16);
+        const QDate day(2026, 12, 17);
+        const QString us = QStringLiteral("en_US");
         QTest::newRow("midnight gives the date alone")
-            << QDateTime(day, QTime(0, 0)) << us.toString(day, QLocale::ShortFormat);
+            << us << QDateTime(day, QTime(0, 0)) << QStringLiteral("12/17/26");
         QTest::newRow("a millisecond after midnight has a time")
-            << QDateTime(day, QTime(0, 0, 0, 1))
-            << us.toString(day, QLocale::ShortFormat) + QLatin1Char(' ') +
-                   us.toString(QTime(0, 0, 0, 1), QLocale::LongFormat);
-        QTest::newRow("afternoon") << QDateTime(day, QTime(15, 4, 5))
-                                   << us.toString(day, QLocale::ShortFormat) + QLatin1Char(' ') +
-                                          us.toString(QTime(15, 4, 5), QLocale::LongFormat);
+            << us << QDateTime(day, QTime(0, 0, 0, 1)) << QStringLiteral("12/17/26 12:00:00 AM");
+        QTest::newRow("zone after the day half")
+            << us << QDateTime(day, QTime(1, 47, 33)) << QStringLiteral("12/17/26 1:47:33 AM");
+        QTest::newRow("zone after the seconds")
+            << QStringLiteral("de_DE") << QDateTime(day, QTime(2, 47, 44))
+            << QStringLiteral("17.12.26 02:47:44");
+        QTest::newRow("zone after a comma")
+            << QStringLiteral("be_BY") << QDateTime(day, QTime(14, 5, 6))
+            << QStringLiteral("17.12.26 14:05:06");
+        QTest::newRow("zone in brackets")
+            << QStringLiteral("eu_ES") << QDateTime(day, QTime(14, 5, 6))
+            << QStringLiteral("26/12/17 14:05:06");
+        QTest::newRow("zone first") << QStringLiteral("zh_CN") << QDateTime(day, QTime(14, 5, 6))
+                                    << QStringLiteral("2026/12/17 14:05:06");
+        QTest::newRow("quoted hour word and its full stop stay")
+            << QStringLiteral("bg_BG") << QDateTime(day, QTime(14, 5, 6))
+            << QStringLiteral("17.12.26 г. 14:05:06 ч.");
     }
 
     void dateTimeText()
     {
+        QFETCH(QString, locale);
         QFETCH(QDateTime, moment);
         QFETCH(QString, text);
-        QCOMPARE(LogDateTimeText(moment, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+        QCOMPARE(LogDateTimeText(moment, QLocale(locale)), text);
     }
 };
 
