@@ -9,9 +9,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev
   libcurl4-openssl-dev libpcre2-dev libsystemd-dev
   # run
-  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-dejavu-extra xdg-utils
+  qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-dejavu-extra xdg-utils ca-certificates
   # tests: format check, virtual desktop, driving it from outside
-  clang-format python3 xvfb openbox trayer xdotool xclip x11-utils
+  clang-format python3 openssl xvfb openbox trayer xdotool xclip x11-utils
   x11-xserver-utils imagemagick
 )
 

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Error.h"
+
+#include <QString>
+#include <QStringList>
+
+// A failed exchange with a web server; the message is the HTTP library's.
+class RequestError : public Error
+{
+public:
+    using Error::Error;
+    QString typeName() const override { return QStringLiteral("RequestError"); }
+};
+
+// Posts the fields ("name=value" texts in wire order; the name ends at the first "=") as a form
+// and returns the reply body as text. Connecting may take timeoutMs, the whole exchange twice
+// that. Needs curl_global_init() done once before any thread starts.
+//
+// An address that begins with "https://" (exactly so, in lower case) asks for "Connection:
+// close", declares the body UTF-8, follows redirections to https only and returns the body of
+// any reply, error statuses included. Any other address fails on an HTTP error status and
+// follows no redirection. Certificates and host names are always checked; a reply body larger
+// than 1 MiB is a failure.
+QString PostRequest(const QString& address, const QStringList& fields, int timeoutMs);
