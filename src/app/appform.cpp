@@ -84,11 +84,13 @@ void TAppForm::ConnectHandlers()
 
 void TAppForm::FormCreate()
 {
+    // One reading of the program file serves both the strings and the version text.
+    const VersionResource resource = ReadVersionResource(m_environment.executablePath);
     TEXEVersionData versionData;
-    GetEXEVersionData(m_environment.executablePath, versionData);
+    GetEXEVersionData(resource, versionData);
     AppIdentity.Company = versionData.CompanyName;
     AppIdentity.Product = versionData.ProductName;
-    AppIdentity.VersionText = ReadVersionText(m_environment.executablePath);
+    AppIdentity.VersionText = VersionText(resource);
     AppIdentity.Caption = AppIdentity.Company + QStringLiteral(" - ") + AppIdentity.Product;
     setObjectName(AppIdentity.Caption);
 

@@ -1,13 +1,11 @@
 #include "versioninfo.h"
 
 #include "Error.h"
-#include "VersionResource.h"
 
 #include <cerrno>
 
-void GetEXEVersionData(const QString& path, TEXEVersionData& data)
+void GetEXEVersionData(const VersionResource& resource, TEXEVersionData& data)
 {
-    const VersionResource resource = ReadVersionResource(path);
     if (resource.translations.isEmpty())
         throw SystemError(ENODATA);
 
@@ -31,12 +29,8 @@ void GetEXEVersionData(const QString& path, TEXEVersionData& data)
     }
 }
 
-QString ReadVersionText(const QString& path)
+QString VersionText(const std::optional<VersionResource>& resource)
 {
-    quint32 version = 0xFFFFFFFF;
-    try {
-        version = ReadVersionResource(path).fileVersionMS;
-    } catch (const SystemError&) {
-    }
+    const quint32 version = resource ? resource->fileVersionMS : 0xFFFFFFFF;
     return QStringLiteral("%1.%2").arg(version >> 16).arg(version & 0xFFFF);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "VersionResource.h"
+
 #include <QString>
+#include <optional>
 
 // The twelve strings of a program file's version data; a string the file lacks stays empty.
 struct TEXEVersionData
@@ -19,9 +22,11 @@ struct TEXEVersionData
     QString SpecialBuild;
 };
 
-// Fills data from the strings of the file's first translation only. Raises SystemError when
-// the file has no readable version data or no translation.
-void GetEXEVersionData(const QString& path, TEXEVersionData& data);
+// Fills data from the strings of the resource's first translation only. Raises SystemError
+// (ENODATA) when it has no translation. The resource comes from ReadVersionResource, which
+// raises for a file without readable version data.
+void GetEXEVersionData(const VersionResource& resource, TEXEVersionData& data);
 
-// "major.minor" of the file's version; "65535.65535" when it has no readable version data.
-QString ReadVersionText(const QString& path);
+// "major.minor" of the resource's file version. Without readable version data (nullopt) the
+// version has every bit set: "65535.65535".
+QString VersionText(const std::optional<VersionResource>& resource);

@@ -7,55 +7,96 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-template <typename T> T readStruct(const QByteArray& file, quint64 offset)
+class ReadOnlyFile
 {
-    if (offset > quint64(file.size()) || sizeof(T) > quint64(file.size()) - offset)
-        throw SystemError(EBADMSG);
-    T value;
-    std::memcpy(&value, file.constData() + offset, sizeof(T));
-    return value;
-}
+public:
+    explicit ReadOnlyFile(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        if (m_fd < 0)
+            throw SystemError(errno);
+        struct stat status = {};
+        if (::fstat(m_fd, &status) != 0) {
+            const int code = errno;
+            ::close(m_fd);
+            throw SystemError(code);
+        }
+        // Only a regular file's size can be trusted to bound what the headers claim.
+        m_size = S_ISREG(status.st_mode) ? quint64(status.st_size) : 0;
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile() { ::close(m_fd); }
 
-QByteArray slice(const QByteArray& file, quint64 offset, quint64 size)
+    quint64 size() const { return m_size; }
+
+    // Every size here comes from the file's own headers, so it is checked against the file
+    // before anything is allocated for it.
+    QByteArray read(quint64 offset, quint64 count) const
+    {
+        if (offset > m_size || count > m_size - offset)
+            throw SystemError(EBADMSG);
+        QByteArray bytes(qsizetype(count), Qt::Uninitialized);
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t got = ::pread(m_fd, bytes.data() + done, size_t(bytes.size() - done),
+                                        off_t(offset + quint64(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw SystemError(errno);
+            if (got == 0)
+                throw SystemError(EBADMSG);
+            done += got;
+        }
+        return bytes;
+    }
+
+private:
+    int m_fd;
+    quint64 m_size = 0;
+};
+
+template <typename T> T at(const QByteArray& bytes, qsizetype offset)
 {
-    if (offset > quint64(file.size()) || size > quint64(file.size()) - offset)
-        throw SystemError(EBADMSG);
-    return file.mid(qsizetype(offset), qsizetype(size));
+    T value;
+    std::memcpy(&value, bytes.constData() + offset, sizeof(T));
+    return value;
 }
 
 } // namespace
 
 QByteArray ReadElfSection(const QString& path, const QByteArray& name)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw SystemError(errno);
-    QFile file;
-    file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    const QByteArray bytes = file.readAll();
-
-    if (bytes.size() < qsizetype(sizeof(Elf64_Ehdr)) || !bytes.startsWith(ELFMAG) ||
-        bytes[EI_CLASS] != ELFCLASS64 || bytes[EI_DATA] != ELFDATA2LSB)
+    const ReadOnlyFile file(path);
+    if (file.size() < sizeof(Elf64_Ehdr))
         throw SystemError(ENOEXEC);
-    const auto header = readStruct<Elf64_Ehdr>(bytes, 0);
+    const QByteArray headerBytes = file.read(0, sizeof(Elf64_Ehdr));
+    if (!headerBytes.startsWith(ELFMAG) || headerBytes[EI_CLASS] != ELFCLASS64 ||
+        headerBytes[EI_DATA] != ELFDATA2LSB)
+        throw SystemError(ENOEXEC);
+    const auto header = at<Elf64_Ehdr>(headerBytes, 0);
     if (header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
         throw SystemError(ENODATA);
 
-    auto sectionHeader = [&](quint64 index) {
-        return readStruct<Elf64_Shdr>(bytes, header.e_shoff + index * sizeof(Elf64_Shdr));
+    const QByteArray table = file.read(header.e_shoff, header.e_shnum * sizeof(Elf64_Shdr));
+    const auto section = [&table](qsizetype index) {
+        return at<Elf64_Shdr>(table, index * qsizetype(sizeof(Elf64_Shdr)));
     };
-    const Elf64_Shdr names = sectionHeader(header.e_shstrndx);
-    const QByteArray nameTable = slice(bytes, names.sh_offset, names.sh_size);
+    const Elf64_Shdr names = section(header.e_shstrndx);
+    // A QByteArray ends in a NUL of its own, so even the last name is terminated.
+    const QByteArray nameTable = file.read(names.sh_offset, names.sh_size);
 
-    for (quint64 i = 0; i < header.e_shnum; ++i) {
-        const Elf64_Shdr section = sectionHeader(i);
-        if (section.sh_name >= quint64(nameTable.size()))
+    for (qsizetype i = 0; i < header.e_shnum; ++i) {
+        const Elf64_Shdr candidate = section(i);
+        if (candidate.sh_name >= quint64(nameTable.size()))
             continue;
-        if (std::strcmp(nameTable.constData() + section.sh_name, name.constData()) == 0)
-            return slice(bytes, section.sh_offset, section.sh_size);
+        if (std::strcmp(nameTable.constData() + candidate.sh_name, name.constData()) == 0)
+            return file.read(candidate.sh_offset, candidate.sh_size);
     }
     throw SystemError(ENODATA);
 }

@@ -21,9 +21,13 @@ QString readText(QDataStream& in)
 {
     quint16 size = 0;
     in >> size;
-    QByteArray utf8(size, Qt::Uninitialized);
-    if (in.readRawData(utf8.data(), size) != size)
+    // The size is checked against what is left before anything is allocated for it.
+    if (size > in.device()->bytesAvailable()) {
         in.setStatus(QDataStream::ReadPastEnd);
+        return {};
+    }
+    QByteArray utf8(size, Qt::Uninitialized);
+    in.readRawData(utf8.data(), size);
     return QString::fromUtf8(utf8);
 }
 } // namespace

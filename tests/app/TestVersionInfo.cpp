@@ -33,6 +33,28 @@ Strings allButProductName()
             {QStringLiteral("Comments"), QStringLiteral("first")}};
 }
 
+// Start-up's way: the file read once, then its strings and its version text.
+struct Reading
+{
+    TEXEVersionData data;
+    QString versionText;
+    std::optional<SystemError> error;
+};
+
+Reading readAsStartUpDoes(const QString& path)
+{
+    Reading reading;
+    std::optional<VersionResource> resource;
+    try {
+        resource = ReadVersionResource(path);
+        GetEXEVersionData(*resource, reading.data);
+    } catch (const SystemError& error) {
+        reading.error = error;
+    }
+    reading.versionText = VersionText(resource);
+    return reading;
+}
+
 } // namespace
 
 // Fixtures are copies of this test's own ELF file with a version section attached by objcopy,
@@ -120,13 +142,13 @@ private slots:
 
         const QString path = fixture(QStringLiteral("good"), resource.encode());
         QVERIFY(!path.isEmpty());
-        TEXEVersionData data;
-        GetEXEVersionData(path, data);
-        QCOMPARE(data.CompanyName, company);
-        QCOMPARE(data.ProductName, product);
-        QCOMPARE(data.Comments, comments);
-        QCOMPARE(data.SpecialBuild, QString());
-        QCOMPARE(ReadVersionText(path), versionText);
+        const Reading reading = readAsStartUpDoes(path);
+        QVERIFY2(!reading.error, reading.error ? qPrintable(reading.error->message()) : "");
+        QCOMPARE(reading.data.CompanyName, company);
+        QCOMPARE(reading.data.ProductName, product);
+        QCOMPARE(reading.data.Comments, comments);
+        QCOMPARE(reading.data.SpecialBuild, QString());
+        QCOMPARE(reading.versionText, versionText);
     }
 
     void unreadableVersionDataFails_data()
@@ -161,24 +183,20 @@ private slots:
         const QString path =
             name.isEmpty() ? m_dir.filePath(QStringLiteral("absent")) : fixture(name, section);
         QVERIFY(!path.isEmpty());
-        TEXEVersionData data;
-        try {
-            GetEXEVersionData(path, data);
-            QFAIL("no error raised");
-        } catch (const SystemError& error) {
-            QCOMPARE(error.code(), code);
-            QVERIFY2(error.message().contains(QString::number(code)), qPrintable(error.message()));
-        }
-        QCOMPARE(data.CompanyName, QString());
-        QCOMPARE(ReadVersionText(path), versionText);
+        const Reading reading = readAsStartUpDoes(path);
+        QVERIFY2(reading.error, "no error raised");
+        QCOMPARE(reading.error->code(), code);
+        QVERIFY2(reading.error->message().contains(QString::number(code)),
+                 qPrintable(reading.error->message()));
+        QCOMPARE(reading.data.CompanyName, QString());
+        QCOMPARE(reading.versionText, versionText);
     }
 
     void notAnElfFileFails()
     {
         const QString path = m_dir.filePath(QStringLiteral("text"));
         writeFile(path, "#!/bin/sh\necho hello\n");
-        TEXEVersionData data;
-        QVERIFY_THROWS_EXCEPTION(SystemError, GetEXEVersionData(path, data));
+        QVERIFY_THROWS_EXCEPTION(SystemError, ReadVersionResource(path));
     }
 };
 
