@@ -1,8 +1,25 @@
 #include "ImageList.h"
 
+#include <QFileInfo>
+#include <algorithm>
+
 static void initIcons()
 {
     Q_INIT_RESOURCE(icons);
+}
+
+// Qt names hicolor, the base theme that holds programs' own icons, when no desktop chose a
+// theme; the menu's action pictures are not among them, and looking costs a scan of its folders.
+static bool HasIconTheme()
+{
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QLatin1String("hicolor"))
+        return false;
+    const QStringList folders = QIcon::themeSearchPaths();
+    return std::any_of(folders.begin(), folders.end(), [&theme](const QString& folder) {
+        return QFileInfo::exists(folder + QLatin1Char('/') + theme +
+                                 QStringLiteral("/index.theme"));
+    });
 }
 
 QIcon VirtualImageList1(ImageEntry entry)
@@ -12,17 +29,21 @@ QIcon VirtualImageList1(ImageEntry entry)
     const auto bundled = [](const char* name) {
         return QIcon(QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".svg"));
     };
+    const auto themed = [&bundled](const char* themeName, const char* bundledName) {
+        return HasIconTheme() ? QIcon::fromTheme(QLatin1String(themeName), bundled(bundledName))
+                              : bundled(bundledName);
+    };
     switch (entry) {
     case ImageEntry::Exit:
-        return QIcon::fromTheme(QStringLiteral("application-exit"), bundled("exit"));
+        return themed("application-exit", "exit");
     case ImageEntry::Help:
-        return QIcon::fromTheme(QStringLiteral("help-browser"), bundled("help"));
+        return themed("help-browser", "help");
     case ImageEntry::Feedback:
-        return QIcon::fromTheme(QStringLiteral("mail-send"), bundled("feedback"));
+        return themed("mail-send", "feedback");
     case ImageEntry::About:
-        return QIcon::fromTheme(QStringLiteral("help-about"), bundled("about"));
+        return themed("help-about", "about");
     case ImageEntry::Settings48:
-        return QIcon::fromTheme(QStringLiteral("preferences-system"), bundled("settings48"));
+        return themed("preferences-system", "settings48");
     case ImageEntry::Icon:
         break;
     }

@@ -13,6 +13,6 @@ enum class ImageEntry
     Settings48 = 57
 };
 
-// The desktop theme's picture for the entry where it has one, the bundled one otherwise; the
-// program's own icon always comes bundled.
+// The desktop theme's picture for the entry where an installed theme other than the base
+// hicolor has one, the bundled one otherwise; the program's own icon always comes bundled.
 QIcon VirtualImageList1(ImageEntry entry);
