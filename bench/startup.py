@@ -7,6 +7,9 @@ run: the time from starting the process to its window being mapped, the processo
 process had used by then, and, at that moment, its peak resident memory (VmHWM) and its
 private memory (Private_Clean + Private_Dirty). Prints median, minimum and maximum of each,
 and the ratio of the medians, program over bare. Measures; asserts nothing.
+
+A copy of the bare program runs throughout, as other Qt programs do on a desktop: without it
+the pages of the Qt libraries would count as private to whichever process alone maps them.
 """
 
 import argparse
@@ -159,9 +162,12 @@ def main(argv):
     bare = os.path.abspath(args.bare or os.path.join(args.build_dir, "bench", "BareTray"))
 
     samples = {program: [], bare: []}
-    with VirtualDesktop() as desktop:
+    with VirtualDesktop() as desktop, Tallowby(desktop, bare, "tallowby-bench-") as companion:
         maps = MapTimes(desktop)
         try:
+            companion.start()
+            wait_for(lambda: desktop.find_windows(f"^{BARE_CAPTION}$", companion.process.pid,
+                                                  visible=True), "the companion bare program")
             # The first run of each, not counted, brings the files into the page cache.
             for run in range(args.runs + 1):
                 for binary, caption in ((program, WINDOW_CAPTION), (bare, BARE_CAPTION)):
