@@ -248,32 +248,21 @@ void TForm2::FormResize()
 
 void TForm2::FormMouseDown(QMouseEvent* event)
 {
-    if (event->button() == Qt::RightButton) {
+    if (!dragging.Press(*event)) {
         emit RightButtonPressed();
         return;
     }
     EndStartupPlacement();
-    dragging = true;
-    const QPoint screenPoint = event->globalPosition().toPoint();
-    dx = screenPoint.x();
-    dy = screenPoint.y();
 }
 
 void TForm2::FormMouseMove(QMouseEvent* event)
 {
-    if (!dragging)
-        return;
-    const QPoint p = event->globalPosition().toPoint();
-    const int newLeft = x() + p.x() - dx;
-    const int newTop = y() + p.y() - dy;
-    dx = p.x();
-    dy = p.y();
-    move(newLeft, newTop);
+    dragging.Move(*this, *event);
 }
 
 void TForm2::FormMouseUp()
 {
-    dragging = false;
+    dragging.Release();
 }
 
 void TForm2::TimerMinimizedTimer()

@@ -2,6 +2,7 @@
 
 #include "ColorText.h"
 #include "StartupGeometry.h"
+#include "WindowDrag.h"
 
 #include <QLabel>
 #include <QMargins>
@@ -89,9 +90,7 @@ private:
     TIniFile& m_settingsIni;
     QTimer TimerMinimized;
 
-    bool dragging = false;
-    int dx = 0;
-    int dy = 0;
+    WindowDrag dragging;
 
     int m_alphaBlendValue = 255;
     TColor m_textColor = clWindowText;
