@@ -69,6 +69,7 @@ void TAppForm::ConnectHandlers()
     handle(Copy1, &TAppForm::Copy1Click);
     handle(OpenLogFile1, &TAppForm::OpenLogFile1Click);
     handle(Settings1, &TAppForm::Settings1Click);
+    handle(UpdateNotifications1, &TAppForm::UpdateNotifications1Click);
     handle(Help1, &TAppForm::Help1Click);
     handle(Exit1, &TAppForm::Exit1Click);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
@@ -80,6 +81,8 @@ void TAppForm::ConnectHandlers()
     connect(Form2.get(), &TForm2::RightButtonPressed, this, [this] { Form2RightButtonDown(); });
     connect(&Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
     Timer1.start(1000);
+    connect(&TimerChecker, &QTimer::timeout, this, Guarded([this] { TimerCheckerTimer(); }));
+    TimerChecker.start(1000);
 }
 
 void TAppForm::FormCreate()
@@ -144,6 +147,37 @@ void TAppForm::Timer1Timer()
         Form2->Label1->setText(text);
 }
 
+void TAppForm::TimerCheckerTimer()
+{
+    if (CheckerStarted == 0) {
+        CheckerStarted = 1;
+        UpdateCheckEnvironment check = m_environment.updateCheck;
+        check.Caption = AppIdentity.Caption;
+        check.VersionText = AppIdentity.VersionText;
+        check.CheckAddress = MakerHost + QStringLiteral("/php/check2.php");
+        check.RecordPath =
+            m_environment.stateFolder + AppIdentity.DataSuffix + QStringLiteral("update-state.ini");
+        new TChecker(std::move(check));
+        return;
+    }
+    if (!CheckResults.UpdateCheckDone.load(std::memory_order_acquire))
+        return;
+    TimerChecker.stop();
+    UpdateNotifications1->setVisible(true);
+    UpdateNotifications1->setEnabled(true);
+    if (CheckResults.ShowUpdate == 0)
+        UpdateNotifications1->setChecked(false);
+    if (CheckResults.ShowNewVersion)
+        NewVer = std::make_unique<TNewVer>(AppIdentity.Product, CheckResults.NewVersion,
+                                           CheckResults.NewVersionURL, MakerSiteAddress,
+                                           TrayIcon1.icon());
+}
+
+bool TAppForm::CheckRunning() const
+{
+    return CheckerStarted != 0 && !CheckResults.UpdateCheckDone.load(std::memory_order_acquire);
+}
+
 void TAppForm::TrayIcon1Click()
 {
     ShowWindow1Click();
@@ -172,6 +206,14 @@ void TAppForm::Settings1Click()
 {
     TSettingsForm dialog(*Form2, *SettingsIni, RestartApplication);
     dialog.exec();
+}
+
+// The entry has already toggled its check mark when this runs.
+void TAppForm::UpdateNotifications1Click()
+{
+    if (CheckResults.Record)
+        CheckResults.Record->WriteInteger(UpdateRecordSubkey, QStringLiteral("ShowUpdate"),
+                                          UpdateNotifications1->isChecked() ? 1 : 0);
 }
 
 void TAppForm::Help1Click()

@@ -3,7 +3,9 @@
 #include "AppIdentity.h"
 #include "IniFile.h"
 #include "TickCount.h"
+#include "check.h"
 #include "logfile.h"
+#include "newversion.h"
 #include "timeleft.h"
 
 #include <QAction>
@@ -19,6 +21,9 @@ struct AppEnvironment
     QString executablePath; // the file whose version data names the program
     QString homeFolder;     // holds Company/Product/ with settings.ini and log.txt
     TickSource tickCount;
+    QString stateFolder; // holds Company/Product/ with the update-state record
+    // The update check's routines; start-up fills in the program's identity and addresses.
+    UpdateCheckEnvironment updateCheck;
 };
 
 // The hidden main controller: never shown, it runs start-up when created and owns the tray
@@ -38,7 +43,11 @@ public:
     std::unique_ptr<TIniFile> SettingsIni;
     std::unique_ptr<TForm2> Form2;
     std::unique_ptr<LogFile> Log;
+    // The update pop-up, made at most once per run.
+    std::unique_ptr<TNewVer> NewVer;
     QTimer Timer1;
+    QTimer TimerChecker;
+    int CheckerStarted = 0;
 
     QSystemTrayIcon TrayIcon1;
     QMenu PopupMenu1;
@@ -56,11 +65,15 @@ public:
     QAction* Exit1;
 
     void Timer1Timer();
+    void TimerCheckerTimer();
+    // The update check is under way; ending the program then must not wait for the network.
+    bool CheckRunning() const;
     void TrayIcon1Click();
     void ShowWindow1Click();
     void Copy1Click();
     void OpenLogFile1Click();
     void Settings1Click();
+    void UpdateNotifications1Click();
     void Help1Click();
     void Exit1Click();
 

@@ -5,16 +5,29 @@
 #include "WindowHints.h"
 #include "appform.h"
 
+#include <cstdio>
+#include <curl/curl.h>
+#include <unistd.h>
+
 int main(int argc, char* argv[])
 {
     const NamedMarker marker(QStringLiteral("MERIDAX_Tallowby"));
+    curl_global_init(CURL_GLOBAL_DEFAULT); // before any thread, as libcurl asks
     PreferX11Platform();
     TallowbyApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallowby"));
     application.setQuitOnLastWindowClosed(false);
 
-    TAppForm appForm({QCoreApplication::applicationFilePath(), HomeFolder(), ReadTickCount});
+    TAppForm appForm(
+        {QCoreApplication::applicationFilePath(), HomeFolder(), ReadTickCount, StateFolder(), {}});
     if (!appForm.Started())
         return 1;
-    return application.exec();
+    const int status = application.exec();
+    // Everything the program keeps was written when it changed; an update check still
+    // waiting for the network is simply left behind.
+    if (appForm.CheckRunning()) {
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    return status;
 }

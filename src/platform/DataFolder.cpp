@@ -17,3 +17,12 @@ void CreateDataFolders(const QString& home, const QString& company, const QStrin
     QDir().mkdir(companyFolder);
     QDir().mkdir(companyFolder + QLatin1Char('/') + product);
 }
+
+QString StateFolder()
+{
+    // The XDG rule: a relative value is invalid and ignored.
+    const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (QDir::isAbsolutePath(state))
+        return state;
+    return QDir::homePath() + QStringLiteral("/.local/state");
+}

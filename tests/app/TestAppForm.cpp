@@ -1,10 +1,13 @@
 #include "ColorText.h"
 #include "ErrorBox.h"
+#include "IniFile.h"
+#include "PostRequest.h"
 #include "TallowbyApplication.h"
 #include "TestFiles.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
 #include "appform.h"
+#include "online/FreshCheckResults.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -25,6 +28,12 @@ public:
     Q_INVOKABLE void open(const QUrl& url) { opened << url; }
 };
 
+namespace {
+// The update-state record's section for "MERIDAX - Tallowby", whose MD5 is taken elsewhere.
+const QString recordSection = QStringLiteral(
+    "SOFTWARE\\Microsoft\\VS\\ServiceModules\\76E67F7DBA194727AEC2DBABD35F4206\\Settings");
+} // namespace
+
 // Start-up as the program runs it, against the real program file and a temporary home.
 class TestAppForm : public QObject
 {
@@ -33,6 +42,9 @@ class TestAppForm : public QObject
     std::unique_ptr<QTemporaryDir> m_home;
     QStringList m_errorBoxes;
     quint64 m_ticks = 3'723'000;
+    bool m_tickFails = false;
+    QString m_checkReply; // null: every request fails
+    QStringList m_addressesAsked;
 
     QString dataFolder() const { return m_home->filePath(QStringLiteral("MERIDAX/Tallowby")); }
     QString settingsPath() const { return dataFolder() + QStringLiteral("/settings.ini"); }
@@ -45,8 +57,26 @@ class TestAppForm : public QObject
 
     std::unique_ptr<TAppForm> start(const QString& executable = QStringLiteral(TALLOWBY_EXECUTABLE))
     {
-        return std::make_unique<TAppForm>(
-            AppEnvironment{executable, m_home->path(), [this] { return m_ticks; }});
+        UpdateCheckEnvironment check;
+        check.postRequest = [this](const QString& address, const QStringList&, int) {
+            m_addressesAsked << address;
+            if (m_checkReply.isNull())
+                throw RequestError(QStringLiteral("offline"));
+            return m_checkReply;
+        };
+        return std::make_unique<TAppForm>(AppEnvironment{executable, m_home->path(),
+                                                         [this] {
+                                                             if (m_tickFails)
+                                                                 throw SystemError(EIO);
+                                                             return m_ticks;
+                                                         },
+                                                         stateFolder(), check});
+    }
+
+    QString stateFolder() const { return m_home->filePath(QStringLiteral("state")); }
+    QString recordPath() const
+    {
+        return stateFolder() + QStringLiteral("/MERIDAX/Tallowby/update-state.ini");
     }
 
 private slots:
@@ -57,6 +87,10 @@ private slots:
         DigitsOnlyMode = false;
         StartupDone = false;
         m_ticks = 3'723'000;
+        m_tickFails = false;
+        m_checkReply = QString();
+        m_addressesAsked.clear();
+        FreshCheckResults();
         m_home = std::make_unique<QTemporaryDir>();
         m_errorBoxes.clear();
         SetErrorBoxHandler([this](const QString& message) { m_errorBoxes << message; });
@@ -133,9 +167,8 @@ private slots:
 
     void failedRefreshShowsTheError()
     {
-        const auto app = std::make_unique<TAppForm>(
-            AppEnvironment{QStringLiteral(TALLOWBY_EXECUTABLE), m_home->path(),
-                           []() -> quint64 { throw SystemError(EIO); }});
+        m_tickFails = true;
+        const auto app = start();
         QCOMPARE(app->Form2->Label1->text(),
                  QStringLiteral("SystemError: ") + SystemError(EIO).message());
     }
@@ -369,6 +402,80 @@ private slots:
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(closing.count(), 0); // no "Still Here" balloon on the way out
         QCOMPARE(fileContents(app->AppIdentity.LogPath).count("Closed: "), 1);
+    }
+
+    void updateCheckShowsTheEntry_data()
+    {
+        QTest::addColumn<QString>("showUpdate");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<bool>("checked");
+        const QString address = QStringLiteral(TALLOWBY_MAKER_HOST "/php/check2.php");
+        QTest::newRow("notices on: https, then http")
+            << QString()
+            << QStringList{QStringLiteral("https://") + address,
+                           QStringLiteral("http://") + address}
+            << true;
+        QTest::newRow("notices off: nothing asked")
+            << QStringLiteral("0") << QStringList() << false;
+    }
+
+    // Through the event loop: the first tick of the check timer starts the check, a later one
+    // collects it, and the entry then stores the user's choice.
+    void updateCheckShowsTheEntry()
+    {
+        QFETCH(QString, showUpdate);
+        QFETCH(QStringList, asked);
+        QFETCH(bool, checked);
+        TIniFile record(recordPath());
+        if (!showUpdate.isNull()) {
+            QVERIFY(QDir().mkpath(QFileInfo(recordPath()).path()));
+            record.WriteString(recordSection, QStringLiteral("ShowUpdate"), showUpdate);
+        }
+        const auto app = start();
+        QTRY_VERIFY_WITH_TIMEOUT(app->UpdateNotifications1->isVisible(), 5000);
+        QVERIFY(app->UpdateNotifications1->isEnabled());
+        QCOMPARE(app->UpdateNotifications1->isChecked(), checked);
+        QVERIFY(!app->TimerChecker.isActive());
+        QCOMPARE(m_addressesAsked, asked);
+
+        app->UpdateNotifications1->trigger();
+        QCOMPARE(app->UpdateNotifications1->isChecked(), !checked);
+        QCOMPARE(record.ReadString(recordSection, QStringLiteral("ShowUpdate"), {}),
+                 checked ? QStringLiteral("0") : QStringLiteral("1"));
+        QVERIFY(m_errorBoxes.isEmpty());
+    }
+
+    void popUpOnlyForAnotherVersion_data()
+    {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<bool>("popUp");
+        QTest::newRow("another version") << QStringLiteral("1.8") << true;
+        QTest::newRow("the running version") << QStringLiteral("1.7") << false;
+    }
+
+    void popUpOnlyForAnotherVersion()
+    {
+        QFETCH(QString, announced);
+        QFETCH(bool, popUp);
+        m_checkReply = QStringLiteral("<version>%1</version>\n<url>https://example.com/dl</url>\n"
+                                      "\n<result>1</result>")
+                           .arg(announced);
+        const auto app = start();
+        QTRY_VERIFY_WITH_TIMEOUT(app->UpdateNotifications1->isVisible(), 5000);
+        QCOMPARE(bool(app->NewVer), popUp);
+        if (popUp)
+            QTRY_VERIFY(app->NewVer->isVisible());
+    }
+
+    void updateNoticesToggleWithoutARecord()
+    {
+        QVERIFY(QDir().mkpath(recordPath())); // a folder where the record's file would be
+        const auto app = start();
+        QTRY_VERIFY_WITH_TIMEOUT(app->UpdateNotifications1->isVisible(), 5000);
+        app->UpdateNotifications1->trigger();
+        QVERIFY(!app->UpdateNotifications1->isChecked());
+        QVERIFY(m_errorBoxes.isEmpty());
+        QVERIFY(QFileInfo(recordPath()).isDir());
     }
 
     void failedExitKeepsRunningAndTheLinePending()

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "DigestText.h"
+#include "MachineId.h"
+#include "PostRequest.h"
+#include "RegIniFile.h"
+#include "SystemDescription.h"
+
+#include <QStringList>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+QString TodayText();
+
+// What one update check needs from the program and the world; tests hand in their own.
+struct UpdateCheckEnvironment
+{
+    QString Caption;            // names the update-state record and goes out as "appname="
+    QString VersionText;        // the running version, "major.minor"
+    QString CheckAddress;       // host and path of the check endpoint, without a scheme
+    QString RecordPath;         // the file of the per-user update-state store
+    int requestTimeout = 10000; // milliseconds, for connecting and again for the reply
+
+    std::function<QString(const QString&)> digestText = DigestText;
+    std::function<QString()> readMachineId = ReadMachineId;
+    std::function<QString()> getLocaleCode = [] { return GetLocaleCode(); };
+    std::function<QString()> getOSDescription = GetOSDescription;
+    std::function<QString(const QString&, const QStringList&, int)> postRequest = PostRequest;
+    std::function<QString()> today = TodayText; // the date in the user's short form
+};
+
+// The results of the run's one update check. The checker thread writes the others before it
+// stores UpdateCheckDone (release); the user-interface thread reads them only after it has
+// loaded UpdateCheckDone as true (acquire).
+struct UpdateCheckResults
+{
+    std::atomic<bool> UpdateCheckDone = false;
+    bool ShowNewVersion = false;
+    QString NewVersion;
+    QString NewVersionURL;
+    qint32 ShowUpdate = 1;
+    // The record the check opened, kept for "Update Notifications"; null when it could not be
+    // opened.
+    std::unique_ptr<TRegIniFile> Record;
+    // Written by the checker thread only; nothing shows them.
+    QString CheckErrors;
+    bool CheckFailed = false;
+    qint64 RunCounter = 0;
+};
+
+extern UpdateCheckResults CheckResults;
+
+inline const QString UpdateRecordSubkey = QStringLiteral("Settings");
+
+// The key path of the update-state record for a digest of the caption.
+QString UpdateRecordKey(const QString& captionDigest);
+
+void AddCheckError(const QString& text);
+void ClearCheckErrors();
+
+// The whole check, on the checker thread. Never raises; failures go to CheckErrors.
+void RunUpdateCheck(const UpdateCheckEnvironment& environment);
+
+// The checker thread: starts at once when created and deletes itself when the check is done.
+class TChecker : public QThread
+{
+public:
+    explicit TChecker(UpdateCheckEnvironment environment);
+
+protected:
+    void run() override;
+
+private:
+    UpdateCheckEnvironment m_environment;
+};
