@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "BuildSettings.h"
 
-// The maker's web server, fixed at build time, and its site address without a trailing "/".
-inline const QString MakerHost = QStringLiteral(TALLOWBY_MAKER_HOST);
-inline const QString MakerSiteAddress = QStringLiteral("http://") + MakerHost;
+#include <QString>
 
 // The product's help page: A-Z lowered, blanks turned to "-", so "Big Clock" gives
 // <site>/help/big-clock/.

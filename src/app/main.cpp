@@ -1,4 +1,6 @@
+#include "BuildSettings.h"
 #include "DataFolder.h"
+#include "ExtraAuthority.h"
 #include "NamedMarker.h"
 #include "TallowbyApplication.h"
 #include "TickCount.h"
@@ -13,6 +15,7 @@ int main(int argc, char* argv[])
 {
     const NamedMarker marker(QStringLiteral("MERIDAX_Tallowby"));
     curl_global_init(CURL_GLOBAL_DEFAULT); // before any thread, as libcurl asks
+    SetExtraCertificateAuthority(ExtraCertificateAuthorityFile);
     PreferX11Platform();
     TallowbyApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallowby"));

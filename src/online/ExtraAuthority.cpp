@@ -7,7 +7,7 @@
 
 namespace {
 std::mutex authorityGuard;
-QString extraAuthorityFile = QStringLiteral(TALLOWBY_EXTRA_CA_FILE);
+QString extraAuthorityFile;
 
 QByteArray readFile(const QString& path)
 {

@@ -4,9 +4,9 @@
 #include <QString>
 
 // One certificate authority (a PEM file) that https requests trust besides the system's, so that
-// a test build can talk to a local test server. It starts as the build setting
-// TALLOWBY_EXTRA_CA_FILE; an empty path trusts the system's authorities only. Certificate and
-// host-name checks stay on either way.
+// a test build can talk to a local test server. The program sets it from its build settings at
+// start; an empty path trusts the system's authorities only. Certificate and host-name checks
+// stay on either way.
 void SetExtraCertificateAuthority(const QString& pemFile);
 QString ExtraCertificateAuthority();
 

@@ -4,12 +4,14 @@ Only the Python standard library and the X command-line tools are used, so the h
 wherever the program's own build dependencies and those tools are installed.
 """
 
+import json
 import os
 import re
 import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -22,6 +24,8 @@ DEFAULT_TIMEOUT = 10.0
 # The tray menu's commands top to bottom; separators and hidden entries take no key press.
 MENU_ENTRIES = ("Show Form", "Copy to Clipboard", "Open Log File", "Settings...", "Online Help",
                 "Send Feedback...", "About...", "Exit")
+# Once the update check has ended, its switch stands below Settings.
+MENU_ENTRIES_AFTER_CHECK = MENU_ENTRIES[:4] + ("Update Notifications",) + MENU_ENTRIES[4:]
 
 TRAYER = [
     "trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
@@ -475,6 +479,61 @@ def cardinals(xprop_output):
     return [int(v) for v in re.findall(r"-?\d+", xprop_output.split("=", 1)[1])]
 
 
+class LocalMakerServer:
+    """tests/online/maker_server.py on the loopback port the local-maker build talks to.
+
+    Scripted through its state folder: script() sets the replies to the coming requests,
+    requests() reads back what each one carried.
+    """
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "online",
+                          "maker_server.py")
+
+    def __init__(self, build_dir):
+        self.port = int(os.environ.get("TALLOWBY_TEST_MAKER_PORT", "47613"))
+        self._certificates = os.path.join(build_dir, "tests", "online", "certificates")
+        self._process = None
+
+    def __enter__(self):
+        self.state = tempfile.mkdtemp(prefix="tallowby-maker-")
+        self._process = subprocess.Popen(
+            [sys.executable, self.SCRIPT, "--state", self.state, "--port", str(self.port),
+             "--certificate", os.path.join(self._certificates, "server.pem"),
+             "--key", os.path.join(self._certificates, "server-key.pem")],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        if not self._process.stdout.readline().strip():
+            raise DesktopError(f"the maker test server did not start on port {self.port}")
+        return self
+
+    def __exit__(self, *exc):
+        _stop(self._process)
+        self._process.stdout.close()
+        shutil.rmtree(self.state, ignore_errors=True)
+        return False
+
+    @property
+    def site(self):
+        return f"http://localhost:{self.port}"
+
+    def script(self, replies):
+        """Sets the replies to the coming requests and forgets those recorded so far."""
+        try:
+            os.remove(os.path.join(self.state, "requests.jsonl"))
+        except FileNotFoundError:
+            pass
+        path = os.path.join(self.state, "script.json")
+        with open(path + ".new", "w", encoding="utf-8") as file:
+            json.dump(replies, file)
+        os.replace(path + ".new", path)
+
+    def requests(self):
+        try:
+            with open(os.path.join(self.state, "requests.jsonl"), encoding="utf-8") as file:
+                return [json.loads(line) for line in file]
+        except FileNotFoundError:
+            return []
+
+
 class Tallowby:
     """The program under test with a home folder of its own.
 
@@ -537,6 +596,19 @@ class Tallowby:
     def setting(self, key):
         return self.settings().get(key.lower())
 
+    @property
+    def update_record_path(self):
+        return os.path.join(self.home, ".local", "state", "MERIDAX", "Tallowby",
+                            "update-state.ini")
+
+    def update_record(self):
+        """The update-state record's text, or None before the first check."""
+        try:
+            with open(self.update_record_path, encoding="utf-8") as file:
+                return file.read()
+        except FileNotFoundError:
+            return None
+
     def log_bytes(self):
         try:
             with open(self.log_path, "rb") as file:
@@ -558,6 +630,7 @@ class Tallowby:
             XDG_RUNTIME_DIR=runtime,
             XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
             XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
+            XDG_STATE_HOME=os.path.join(self.home, ".local", "state"),
             # A bus address that leads nowhere: the program must not reach the caller's
             # session bus, and libdbus must not autolaunch a bus that would outlive the test.
             DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"),
@@ -645,16 +718,15 @@ class Tallowby:
             raise ExpectationFailed(f"one popup window for {what}, got {windows}")
         return menus[0]
 
-    def choose_from_tray_menu(self, entry):
-        self._choose(self.open_tray_menu(), entry)
+    def choose_from_tray_menu(self, entry, entries=MENU_ENTRIES):
+        self._choose(self.open_tray_menu(), entry, entries)
 
-    def choose_from_window_menu(self, entry):
-        self._choose(self.open_window_menu(), entry)
+    def choose_from_window_menu(self, entry, entries=MENU_ENTRIES):
+        self._choose(self.open_window_menu(), entry, entries)
 
-    def _choose(self, menu, entry):
-        """Picks one of MENU_ENTRIES with the keyboard, which the open menu has grabbed."""
-        self.desktop.run("xdotool", "key", *["Down"] * (MENU_ENTRIES.index(entry) + 1),
-                         "Return")
+    def _choose(self, menu, entry, entries):
+        """Picks one of entries with the keyboard, which the open menu has grabbed."""
+        self.desktop.run("xdotool", "key", *["Down"] * (entries.index(entry) + 1), "Return")
         wait_for(lambda: not self.desktop.is_viewable(menu), "the menu to close")
 
     def instances(self):

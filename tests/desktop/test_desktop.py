@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 # No __pycache__ next to the sources: the source tree stays as checked out.
@@ -16,7 +17,8 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (  # noqa: E402
-    WINDOW_CAPTION, Tallowby, VirtualDesktop, never, wait_for)
+    MENU_ENTRIES_AFTER_CHECK, SCREEN_WIDTH, WINDOW_CAPTION, LocalMakerServer, Tallowby,
+    VirtualDesktop, never, wait_for)
 
 BUILD_DIR = None
 
@@ -528,6 +530,101 @@ class WithoutTray(DesktopTest):
         self.assertEqual(len(app.instances()), 1, "the old copy has ended")
         wait_for(lambda: len(app.log_lines()) == 2, lambda: f"two lines in {app.log_lines()}")
         self.assertEqual(log_kinds(app.log_lines()), ["Started", "Started"])
+
+
+def check_reply(version, url):
+    return {"status": 200,
+            "body": f"<version>{version}</version>\r\n<url>{url}</url>\r\n\r\n<result>1</result>"}
+
+
+class UpdateNotice(DesktopTest):
+    """The program built to ask a local stand-in of the maker's server."""
+
+    def start_asking(self, *replies, settings=None, env=None):
+        if not hasattr(self, "server"):
+            self.server = self.enterContext(LocalMakerServer(BUILD_DIR))
+        self.server.script(list(replies))
+        return self.start(settings, binary=os.path.join(BUILD_DIR, "tallowby-local-maker"),
+                          env=env)
+
+    def pop_up(self):
+        """The notice window, once it is on screen."""
+        def probe():
+            for window in self.app.visible_windows():
+                geometry = self.desktop.client_geometry(window)
+                if geometry and geometry[1] == 5 and geometry[0] + geometry[2] == SCREEN_WIDTH - 5:
+                    return window
+            return None
+        return wait_for(probe, "the update notice at the top-right corner")
+
+    def test_notice_unfolds_at_the_top_right_and_folds_away(self):
+        desktop, app = self.start_asking(check_reply("1.8", "https://example.com/dl"))
+        app.window()
+        notice = self.pop_up()
+        shown_at = time.monotonic()
+        self.assertEqual(desktop.client_geometry(notice)[2:], (320, 68))
+        self.assertIn("_NET_WM_STATE_ABOVE", desktop.atoms(notice, "_NET_WM_STATE"))
+        self.shoot_painted("update-notice", notice, "the notice to be painted")
+        fields = [f"{name}={value}" for name, value in self.server.requests()[0]["form"]]
+        self.assertEqual([f.split("=")[0] for f in fields],
+                         ["cmd", "appname", "version", "os", "local", "guid", "howmany"])
+        self.assertIn("version=1.7", fields)
+        # Created a second or so before it showed; it goes on the eleventh tick.
+        wait_for(lambda: not desktop.is_viewable(notice), "the notice to fold away", 15)
+        self.assertGreater(time.monotonic() - shown_at, 8)
+        self.assertRunning()
+
+    def test_link_opens_only_web_addresses(self):
+        tools = self.enterContext(tempfile.TemporaryDirectory(prefix="tallowby-tools-"))
+        record = os.path.join(tools, "opened.txt")
+        with open(os.path.join(tools, "xdg-open"), "w") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> {shlex.quote(record)}\n")
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        env = {"PATH": tools + os.pathsep + os.environ["PATH"]}
+        for announced, opened in (("https://example.com/dl", "https://example.com/dl"),
+                                  ("file:///etc/passwd", None)):
+            with self.subTest(announced=announced):
+                desktop, app = self.start_asking(check_reply("1.8", announced), env=env)
+                notice = self.pop_up()
+                x, y, width, height = desktop.client_geometry(notice)
+                # The link fills the middle below the title, between the icon and the close
+                # button.
+                desktop.click(x + 68 + (width - 68 - 26) // 2, y + height - 18)
+                wait_for(lambda: not desktop.is_viewable(notice), "the notice to close")
+                wait_for(lambda: os.path.exists(record), "the stand-in xdg-open to be run")
+                with open(record, encoding="utf-8") as file:
+                    self.assertEqual(file.read().splitlines(), [opened or self.server.site])
+                os.remove(record)
+
+    def test_exit_does_not_wait_for_the_network(self):
+        desktop, app = self.start_asking({"hang": True})
+        app.window()
+        wait_for(self.server.requests, "the check's request, which is never answered")
+        app.choose_from_tray_menu("Exit")
+        self.assertEqual(app.wait_exit(timeout=3), 0)
+        self.assertEqual(log_kinds(app.log_lines()), ["Started", "Closed"])
+
+    def test_switching_notices_off_is_stored_for_the_next_run(self):
+        desktop, app = self.start_asking(check_reply("1.7", "https://example.com/dl"))
+        app.window()
+        wait_for(lambda: "HowMany=1" in (app.update_record() or ""), "the check's record")
+        wait_for(lambda: len(self.server.requests()) == 1, "the check's request")
+        # The entry appears within a second of the check's end.
+        time.sleep(1.5)
+        app.choose_from_tray_menu("Update Notifications", MENU_ENTRIES_AFTER_CHECK)
+        wait_for(lambda: "ShowUpdate=0" in (app.update_record() or ""),
+                 lambda: f"ShowUpdate=0 in {app.update_record()!r}")
+        # A right click on the icon right after its menu closed is taken as closing it.
+        time.sleep(0.5)
+        app.choose_from_tray_menu("Exit", MENU_ENTRIES_AFTER_CHECK)
+        self.assertEqual(app.wait_exit(), 0)
+
+        self.server.script([check_reply("1.8", "https://example.com/dl")])
+        app.start(os.path.join(BUILD_DIR, "tallowby-local-maker"))
+        app.window()
+        wait_for(lambda: "HowMany=2" in (app.update_record() or ""), "the second run's count")
+        never(self.server.requests, "a request with notices off", 2.0)
+        self.assertRunning()
 
 
 def main(argv):

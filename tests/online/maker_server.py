@@ -38,8 +38,8 @@ TLS_HANDSHAKE = 0x16
 class MakerServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, state, tls):
-        super().__init__(("127.0.0.1", 0), ReplyHandler)
+    def __init__(self, state, tls, port=0):
+        super().__init__(("127.0.0.1", port), ReplyHandler)
         self.state = state
         self.tls = tls
         self.lock = threading.Lock()
@@ -138,11 +138,12 @@ def main():
     parser.add_argument("--state", required=True, help="folder of script.json and requests.jsonl")
     parser.add_argument("--certificate", required=True, help="server certificate (PEM)")
     parser.add_argument("--key", required=True, help="its private key (PEM)")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on (any free one)")
     arguments = parser.parse_args()
 
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.load_cert_chain(arguments.certificate, arguments.key)
-    server = MakerServer(arguments.state, tls)
+    server = MakerServer(arguments.state, tls, arguments.port)
     print(server.server_address[1], flush=True)
     server.serve_forever()
 
