@@ -9,6 +9,7 @@
 #include "SettingsKeys.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
+#include "WindowHints.h"
 #include "settings.h"
 #include "versioninfo.h"
 
@@ -185,8 +186,11 @@ void TAppForm::TrayIcon1Click()
 
 void TAppForm::ShowWindow1Click()
 {
-    // Window managers that offer a minimise button despite the hints can leave it minimised.
+    // Window managers that offer a minimise button despite the hints can leave it minimised,
+    // and Qt does not always learn of it: a window it still counts as shown is shown anew.
     Form2->setWindowState(Form2->windowState() & ~Qt::WindowMinimized);
+    if (Form2->isVisible() && !MappedOnScreen(Form2.get()))
+        Form2->hide();
     Form2->show();
     Form2->raise();
     Form2->activateWindow();

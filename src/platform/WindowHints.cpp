@@ -59,6 +59,15 @@ void KeepOutOfTaskbar(QWidget* window)
     xcb_flush(connection);
 }
 
+bool MappedOnScreen(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->windowHandle())
+        return true;
+    return isMapped(connection, xcb_window_t(window->winId()));
+}
+
 bool PointerButtonHeld()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();

@@ -8,6 +8,10 @@ class QWidget;
 // tool-window flag is all there is.
 void KeepOutOfTaskbar(QWidget* window);
 
+// Whether the window is on screen as far as the window server knows; a window manager may have
+// taken it off (minimised it) without the toolkit noticing. True where that cannot be asked.
+bool MappedOnScreen(QWidget* window);
+
 // Whether a pointer button is held anywhere on the screen, so also on a window manager's frame
 // while the user drags or resizes a window by it. Without X11, only presses on our own windows
 // are known.
