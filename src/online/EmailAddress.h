@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The address passes when it matches ^[a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\.[a-zA-Z0-9-.]*[a-zA-Z0-9]+$
+// (Perl-compatible, case-sensitive, no other option). A letter outside ASCII never passes.
+// Throws Error only if the pattern cannot be compiled.
+bool IsValidEmail(const QString& text);
