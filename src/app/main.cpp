@@ -8,13 +8,11 @@
 #include "appform.h"
 
 #include <cstdio>
-#include <curl/curl.h>
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
     const NamedMarker marker(QStringLiteral("MERIDAX_Tallowby"));
-    curl_global_init(CURL_GLOBAL_DEFAULT); // before any thread, as libcurl asks
     SetExtraCertificateAuthority(ExtraCertificateAuthorityFile);
     PreferX11Platform();
     TallowbyApplication application(argc, argv);

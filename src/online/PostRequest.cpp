@@ -65,6 +65,11 @@ void addHeader(HeaderList& headers, const char* header)
 
 QString PostRequest(const QString& address, const QStringList& fields, int timeoutMs)
 {
+    // Made at the first request rather than at start-up, which then does not pay for the TLS
+    // library's set-up; this libcurl's global set-up is safe to call from any thread.
+    static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (initialised != CURLE_OK)
+        throw RequestError(QString::fromUtf8(curl_easy_strerror(initialised)));
     const bool secure = address.startsWith(QLatin1String("https://"));
     const QByteArray url = address.toUtf8();
     const QByteArray body = EncodeFormFields(fields);

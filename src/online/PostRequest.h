@@ -15,7 +15,7 @@ public:
 
 // Posts the fields ("name=value" texts in wire order; the name ends at the first "=") as a form
 // and returns the reply body as text. Connecting may take timeoutMs, the whole exchange twice
-// that. Needs curl_global_init() done once before any thread starts.
+// that. Sets libcurl up at its first call.
 //
 // An address that begins with "https://" (exactly so, in lower case) asks for "Connection:
 // close", declares the body UTF-8, follows redirections to https only and returns the body of
