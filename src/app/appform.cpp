@@ -10,6 +10,7 @@
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
 #include "WindowHints.h"
+#include "feedback.h"
 #include "settings.h"
 #include "versioninfo.h"
 
@@ -72,6 +73,7 @@ void TAppForm::ConnectHandlers()
     handle(Settings1, &TAppForm::Settings1Click);
     handle(UpdateNotifications1, &TAppForm::UpdateNotifications1Click);
     handle(Help1, &TAppForm::Help1Click);
+    handle(SendFeedback1, &TAppForm::SendFeedback1Click);
     handle(Exit1, &TAppForm::Exit1Click);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -223,6 +225,15 @@ void TAppForm::UpdateNotifications1Click()
 void TAppForm::Help1Click()
 {
     OpenUrl(QUrl(HelpAddress(MakerSiteAddress, AppIdentity.Product)));
+}
+
+// The dialog frees itself: exec() deletes it on return (Qt::WA_DeleteOnClose).
+void TAppForm::SendFeedback1Click()
+{
+    auto* dialog =
+        new TFeedbackForm(AppIdentity.Product, AppIdentity.Caption, AppIdentity.VersionText,
+                          MakerHost + QStringLiteral("/php/feedback.php"));
+    dialog->exec();
 }
 
 void TAppForm::Exit1Click()

@@ -75,6 +75,7 @@ public:
     void Settings1Click();
     void UpdateNotifications1Click();
     void Help1Click();
+    void SendFeedback1Click();
     void Exit1Click();
 
 private:

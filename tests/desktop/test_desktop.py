@@ -627,6 +627,58 @@ class UpdateNotice(DesktopTest):
         self.assertRunning()
 
 
+class FeedbackDialog(DesktopTest):
+    """The feedback dialog of the program built to talk to a local stand-in of the maker's
+    server."""
+
+    # Inside the dialog, as its form lays it out.
+    LIKE_PANEL = (0, 0, 269, 46)
+    TEXT_FIELD = (8, 100, 509, 152)
+    SEND_BUTTON = (337, 289, 180, 34)
+
+    def click_in(self, dialog, area):
+        x, y, _, _ = self.desktop.client_geometry(dialog)
+        ax, ay, width, height = area
+        self.desktop.click(x + ax + width // 2, y + ay + height // 2)
+
+    def test_a_like_and_a_text_reach_the_server_and_are_acknowledged(self):
+        server = self.enterContext(LocalMakerServer(BUILD_DIR))
+        # The update check asks first; the same version announces nothing.
+        server.script([check_reply("1.7", "https://example.com/dl"),
+                       {"status": 200, "body": "OK\r\n"}])
+        desktop, app = self.start(binary=os.path.join(BUILD_DIR, "tallowby-local-maker"))
+        app.window()
+        wait_for(lambda: len(server.requests()) == 1, "the update check's request")
+        # The menu gains "Update Notifications" within a second of the check's end.
+        time.sleep(1.5)
+        app.choose_from_tray_menu("Send Feedback...", MENU_ENTRIES_AFTER_CHECK)
+        dialog = wait_for(lambda: desktop.find_windows("^Tallowby feedback$",
+                                                       pid=app.process.pid, visible=True),
+                          "the feedback dialog")[0]
+        self.assertIn("_NET_WM_STATE_MODAL", desktop.atoms(dialog, "_NET_WM_STATE"))
+        self.assertEqual(desktop.client_geometry(dialog)[2:], (525, 326))
+        self.shoot_painted("feedback", dialog, "the feedback dialog to be painted")
+
+        self.click_in(dialog, self.LIKE_PANEL)
+        self.click_in(dialog, self.TEXT_FIELD)
+        desktop.key(dialog, "N i c e space c l o c k Return B y e")
+        boxes = app.new_windows(lambda: self.click_in(dialog, self.SEND_BUTTON),
+                                "the box that says the feedback was received")
+        self.assertEqual([desktop.window_name(box) for box in boxes], ["Success"])
+        desktop.key(boxes.pop(), "Return")
+        wait_for(lambda: not desktop.find_windows("^Tallowby feedback$", pid=app.process.pid,
+                                                  visible=True), "the dialog to close")
+
+        requests = server.requests()
+        self.assertEqual(len(requests), 2, requests)
+        self.assertEqual((requests[1]["scheme"], requests[1]["path"]),
+                         ("https", "/php/feedback.php"))
+        self.assertEqual(requests[1]["form"],
+                         [["cmd", "feedback"], ["appname", WINDOW_CAPTION], ["version", "1.7"],
+                          ["feedback", "I like it!\rNice clock\r\nBye"]])
+        self.assertRunning()
+
+
 def main(argv):
     global BUILD_DIR
     if len(argv) < 2 or argv[1].startswith("-"):

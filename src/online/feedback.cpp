@@ -1,0 +1,260 @@
+#include "feedback.h"
+
+#include "EmailAddress.h"
+#include "ErrorBox.h"
+#include "FeedbackRequest.h"
+#include "ui_feedback.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTextCursor>
+#include <QtConcurrent/QtConcurrentRun>
+
+static void initIcons()
+{
+    Q_INIT_RESOURCE(feedback);
+}
+
+namespace {
+
+constexpr int MemoMaxLength = 10000;
+
+// The busy cursor for as long as a request is under way, gone again on every way out.
+class BusyCursor
+{
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+} // namespace
+
+TFeedbackForm::TFeedbackForm(const QString& product, const QString& caption,
+                             const QString& versionText, const QString& feedbackAddress,
+                             QWidget* parent, FeedbackSender send, std::function<void()> beep)
+    : QDialog(parent), m_ui(new Ui::TFeedbackForm), m_caption(caption), m_versionText(versionText),
+      m_feedbackAddress(feedbackAddress),
+      m_send(send ? std::move(send)
+                  : [](const QString& address,
+                       const QStringList& fields) { return SendFeedback(address, fields); }),
+      m_beep(beep ? std::move(beep) : &QApplication::beep)
+{
+    static const bool iconsLoaded = (initIcons(), true);
+    Q_UNUSED(iconsLoaded);
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setAttribute(Qt::WA_DeleteOnClose);
+    Guarded([this, product] { FormCreate(product); })();
+}
+
+TFeedbackForm::~TFeedbackForm() = default;
+
+void TFeedbackForm::FormCreate(const QString& product)
+{
+    setWindowTitle(product + QStringLiteral(" feedback"));
+    // Sizes are character heights in pixels, which a .ui font cannot state.
+    const struct
+    {
+        QWidget* widget;
+        int pixels;
+    } fonts[] = {{this, 11},         {m_ui->Panel4, 16}, {m_ui->Panel5, 16},
+                 {m_ui->Label1, 16}, {m_ui->Label2, 13}, {m_ui->Memo1, 13},
+                 {m_ui->Label3, 13}, {m_ui->Edit1, 13},  {m_ui->BitBtn1, 13}};
+    for (const auto& [widget, pixels] : fonts) {
+        QFont font = widget->font();
+        font.setPixelSize(pixels);
+        widget->setFont(font);
+    }
+    for (QLabel* panel : {m_ui->Panel4, m_ui->Panel5}) {
+        QPalette colours = panel->palette();
+        colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+        panel->setPalette(colours);
+    }
+
+    // The two choices take clicks, the three fields Escape.
+    const std::initializer_list<QObject*> watched = {m_ui->Panel4, m_ui->Image1,  m_ui->Panel5,
+                                                     m_ui->Image2, m_ui->BitBtn1, m_ui->Edit1,
+                                                     m_ui->Memo1};
+    for (QObject* object : watched)
+        object->installEventFilter(this);
+    connect(m_ui->BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+    connect(m_ui->Memo1, &QPlainTextEdit::textChanged, this, &TFeedbackForm::Memo1Change);
+}
+
+void TFeedbackForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    move(screen()->availableGeometry().center() - rect().center());
+}
+
+void TFeedbackForm::reject()
+{
+    if (!m_sending)
+        QDialog::reject();
+}
+
+void TFeedbackForm::closeEvent(QCloseEvent* event)
+{
+    FormClose(event);
+}
+
+// Freeing is Qt::WA_DeleteOnClose's part; here only a close in the middle of a request is
+// refused, since the request's wait is still on the stack of the send step.
+void TFeedbackForm::FormClose(QCloseEvent* event)
+{
+    if (m_sending)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+bool TFeedbackForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Filters see events before the widget's own check, so a disabled dialog must look itself.
+    if (!static_cast<QWidget*>(watched)->isEnabled())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        return FieldKeyDown(static_cast<QKeyEvent*>(event));
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* widget = static_cast<QWidget*>(watched);
+    if (mouse->button() != Qt::LeftButton || !widget->rect().contains(mouse->position().toPoint()))
+        return false;
+    if (watched == m_ui->Panel4 || watched == m_ui->Image1)
+        Image1Click();
+    else if (watched == m_ui->Panel5 || watched == m_ui->Image2)
+        Image2Click();
+    else
+        return false;
+    return true;
+}
+
+bool TFeedbackForm::FieldKeyDown(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Escape)
+        return false;
+    close();
+    return true;
+}
+
+void TFeedbackForm::Image1Click()
+{
+    Choose(m_ui->Panel4, m_ui->Panel5);
+}
+
+void TFeedbackForm::Image2Click()
+{
+    Choose(m_ui->Panel5, m_ui->Panel4);
+}
+
+void TFeedbackForm::Choose(QLabel* chosen, QLabel* other)
+{
+    const auto paint = [this](QLabel* panel, bool selected) {
+        QPalette colours = panel->palette();
+        colours.setColor(QPalette::Window,
+                         palette().color(selected ? QPalette::Highlight : QPalette::Button));
+        colours.setColor(QPalette::WindowText, palette().color(selected ? QPalette::HighlightedText
+                                                                        : QPalette::WindowText));
+        panel->setPalette(colours);
+        panel->setFrameShadow(selected ? QFrame::Sunken : QFrame::Raised);
+    };
+    if (!IsSelected(chosen))
+        paint(chosen, true);
+    if (IsSelected(other))
+        paint(other, false);
+}
+
+// The panel's colour is the choice itself; nothing else records it.
+bool TFeedbackForm::IsSelected(const QFrame* panel) const
+{
+    return panel->palette().color(QPalette::Window) != palette().color(QPalette::Button);
+}
+
+// Typing and pasting leave the cursor after what they inserted; that tail gives way.
+void TFeedbackForm::Memo1Change()
+{
+    QTextDocument* document = m_ui->Memo1->document();
+    const int length = document->characterCount() - 1; // less the closing paragraph mark
+    const int excess = length - MemoMaxLength;
+    if (excess <= 0)
+        return;
+    QTextCursor cursor = m_ui->Memo1->textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : length;
+    cursor.setPosition(end - excess);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void TFeedbackForm::BitBtn1Click()
+{
+    QString memoText = m_ui->Memo1->toPlainText();
+    memoText.replace(u'\n', QStringLiteral("\r\n"));
+    const QString feedback =
+        FeedbackText(IsSelected(m_ui->Panel4), IsSelected(m_ui->Panel5), memoText);
+    if (feedback.isEmpty()) {
+        m_beep();
+        return;
+    }
+    const QString email = TrimmedOfBlanks(m_ui->Edit1->text());
+    if (!email.isEmpty() && !IsValidEmail(email)) {
+        ShowBox(QMessageBox::Critical, QStringLiteral("Failure"),
+                QStringLiteral("Invalid e-mail address!"));
+        return;
+    }
+    const std::optional<bool> delivered =
+        Deliver(FeedbackFields(m_caption, m_versionText, feedback, email));
+    if (!delivered)
+        return;
+    if (*delivered) {
+        ShowBox(QMessageBox::Information, QStringLiteral("Success"),
+                QStringLiteral("Your feedback is received.\r\rThank you!"));
+        close();
+    } else {
+        ShowBox(QMessageBox::Critical, QStringLiteral("Failure"),
+                QStringLiteral("Something went wrong. Your feedback could not be "
+                               "delivered.\r\rPlease try again later."));
+    }
+}
+
+// The request runs on a worker thread while this one goes on with its events, so the dialog
+// paints and the uptime window keeps its refresh; only input to the dialog is held back.
+// No outcome when the wait ended before the request did, as when the program is ending.
+std::optional<bool> TFeedbackForm::Deliver(const QStringList& fields)
+{
+    QFutureWatcher<bool> watcher;
+    QEventLoop waiting;
+    connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
+    QPointer<QWidget> focused = focusWidget();
+    {
+        const BusyCursor busy;
+        m_sending = true;
+        setEnabled(false);
+        watcher.setFuture(QtConcurrent::run(m_send, m_feedbackAddress, fields));
+        if (!watcher.isFinished())
+            waiting.exec();
+        setEnabled(true);
+        m_sending = false;
+    }
+    if (focused)
+        focused->setFocus();
+    if (!watcher.isFinished())
+        return std::nullopt;
+    return watcher.result();
+}
+
+void TFeedbackForm::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+    box.exec();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QScopedPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QFrame;
+class QKeyEvent;
+class QLabel;
+namespace Ui {
+class TFeedbackForm;
+}
+
+// Delivers the request fields to the feedback address (host and path, no scheme) and says
+// whether the server took them. It runs on a worker thread, never on the dialog's.
+using FeedbackSender =
+    std::function<bool(const QString& feedbackAddress, const QStringList& fields)>;
+
+// The feedback dialog: "I like it!" or "I dislike it!", a text and an optional e-mail address,
+// posted to the maker's server. It frees itself when it closes (Qt::WA_DeleteOnClose), so it
+// is made with new; exec() then deletes it on return, and nothing may touch it afterwards.
+// While a request is under way the dialog takes no input and cannot be closed, but it paints
+// and the rest of the program runs on.
+class TFeedbackForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // caption and versionText go into the request; tests hand in their own send and beep.
+    TFeedbackForm(const QString& product, const QString& caption, const QString& versionText,
+                  const QString& feedbackAddress, QWidget* parent = nullptr,
+                  FeedbackSender send = {}, std::function<void()> beep = {});
+    ~TFeedbackForm() override;
+
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const QString& product);
+    void FormClose(QCloseEvent* event);
+    void Image1Click();
+    void Image2Click();
+    void BitBtn1Click();
+    // The KeyDown handler of BitBtn1, Edit1 and Memo1: Escape closes; true when it took the key.
+    bool FieldKeyDown(QKeyEvent* event);
+
+    void Memo1Change();
+    bool IsSelected(const QFrame* panel) const;
+    void Choose(QLabel* chosen, QLabel* other);
+    std::optional<bool> Deliver(const QStringList& fields);
+    void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text);
+
+    QScopedPointer<Ui::TFeedbackForm> m_ui;
+    const QString m_caption;
+    const QString m_versionText;
+    const QString m_feedbackAddress;
+    const FeedbackSender m_send;
+    const std::function<void()> m_beep;
+    bool m_sending = false;
+};

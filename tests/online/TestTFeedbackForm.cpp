@@ -1,0 +1,512 @@
+#include "ExtraAuthority.h"
+#include "FeedbackRequest.h"
+#include "MakerServer.h"
+#include "feedback.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString address = u"feedback.test/php/feedback.php"_s;
+
+QStringList fieldsWith(const QString& feedback, const QString& email = {})
+{
+    QStringList fields{u"cmd=feedback"_s, u"appname=MERIDAX - Tallowby"_s, u"version=1.7"_s,
+                       u"feedback="_s + feedback};
+    if (!email.isEmpty())
+        fields << u"email="_s + email;
+    return fields;
+}
+
+struct Box
+{
+    QMessageBox::Icon icon;
+    QString title;
+    QString text;
+    bool operator==(const Box&) const = default;
+};
+
+const Box invalidAddressBox{QMessageBox::Critical, u"Failure"_s, u"Invalid e-mail address!"_s};
+const Box notDeliveredBox{QMessageBox::Critical, u"Failure"_s,
+                          u"Something went wrong. Your feedback could not be "
+                          "delivered.\r\rPlease try again later."_s};
+const Box deliveredBox{QMessageBox::Information, u"Success"_s,
+                       u"Your feedback is received.\r\rThank you!"_s};
+
+enum class Choice
+{
+    None,
+    Like,
+    Dislike,
+    LikeThenDislike
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Box)
+Q_DECLARE_METATYPE(Choice)
+
+namespace QTest {
+template <> char* toString(const Box& box)
+{
+    return qstrdup(qPrintable(u"%1 \"%2\" \"%3\""_s.arg(box.icon).arg(box.title, box.text)));
+}
+} // namespace QTest
+
+class TestTFeedbackForm : public QObject
+{
+    Q_OBJECT
+
+    MakerServer server;
+    // Written by the sender on the dialog's worker thread.
+    QMutex m_mutex;
+    QList<QStringList> m_sent;
+    QStringList m_addresses;
+    bool m_delivers = false;
+    int m_beeps = 0;
+    QList<Box> m_boxes;
+    QTimer m_boxAnswerer;
+
+    QList<QStringList> sent()
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_sent;
+    }
+
+    FeedbackSender fakeSender()
+    {
+        return [this](const QString& feedbackAddress, const QStringList& fields) {
+            const QMutexLocker lock(&m_mutex);
+            m_addresses << feedbackAddress;
+            m_sent << fields;
+            return m_delivers;
+        };
+    }
+
+    QPointer<TFeedbackForm> open(FeedbackSender send = {}, const QString& feedbackAddress = address)
+    {
+        auto* dialog = new TFeedbackForm(
+            u"Tallowby"_s, u"MERIDAX - Tallowby"_s, u"1.7"_s, feedbackAddress, nullptr,
+            send ? std::move(send) : fakeSender(), [this] { ++m_beeps; });
+        dialog->show();
+        return dialog;
+    }
+    template <typename T> static T* control(QWidget* dialog, const char* name)
+    {
+        T* found = dialog->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    static void click(QWidget* dialog, const char* name)
+    {
+        QTest::mouseClick(control<QWidget>(dialog, name), Qt::LeftButton);
+    }
+    static bool selected(QWidget* dialog, const char* panel)
+    {
+        const QLabel* label = control<QLabel>(dialog, panel);
+        const auto colours = [label](QPalette::ColorRole role) {
+            return label->palette().color(QPalette::Active, role);
+        };
+        const auto system = [](QPalette::ColorRole role) {
+            return QApplication::palette().color(QPalette::Active, role);
+        };
+        const bool highlighted = colours(QPalette::Window) == system(QPalette::Highlight);
+        const bool plain = colours(QPalette::Window) == system(QPalette::Button) &&
+                           colours(QPalette::WindowText) == system(QPalette::WindowText) &&
+                           label->frameShadow() == QFrame::Raised;
+        if (highlighted == plain)
+            qFatal("panel %s is neither selected nor unselected", panel);
+        if (highlighted && (colours(QPalette::WindowText) != system(QPalette::HighlightedText) ||
+                            label->frameShadow() != QFrame::Sunken))
+            qFatal("panel %s is highlighted without its text colour or lowered bevel", panel);
+        return highlighted;
+    }
+    static void type(QWidget* dialog, const char* name, const QString& text)
+    {
+        QWidget* field = control<QWidget>(dialog, name);
+        field->setFocus();
+        // Key clicks know no line break; Return types one.
+        const QStringList lines = text.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(field, Qt::Key_Return);
+            QTest::keyClicks(field, lines[i]);
+        }
+    }
+    // Deferred deletes run only when asked for outside the event loop.
+    static bool freed(const QPointer<TFeedbackForm>& dialog)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        SetExtraCertificateAuthority(MakerServer::caFile());
+        // Every message box is recorded and answered with OK as soon as it is up.
+        m_boxAnswerer.setInterval(10);
+        connect(&m_boxAnswerer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            m_boxes << Box{box->icon(), box->windowTitle(), box->text()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_boxAnswerer.start();
+    }
+
+    void init()
+    {
+        m_sent.clear();
+        m_addresses.clear();
+        m_boxes.clear();
+        m_beeps = 0;
+        m_delivers = false;
+    }
+
+    void cleanup()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            delete qobject_cast<TFeedbackForm*>(window);
+    }
+
+    void lookAtOpening()
+    {
+        const auto dialog = open();
+        QCOMPARE(dialog->windowTitle(), u"Tallowby feedback"_s);
+        QCOMPARE(dialog->size(), QSize(525, 326));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint));
+        QCOMPARE(dialog->font().pixelSize(), 11);
+        QCOMPARE(control<QLabel>(dialog, "Panel5")->width(), 256);
+        QCOMPARE(control<QLabel>(dialog, "Panel4")->font().pixelSize(), 16);
+        QCOMPARE(control<QLabel>(dialog, "Label2")->font().pixelSize(), 13);
+        QVERIFY(control<QLabel>(dialog, "Label2")->font().bold());
+        const auto* send = control<QPushButton>(dialog, "BitBtn1");
+        QCOMPARE(send->size(), QSize(180, 34));
+        QVERIFY(send->isDefault());
+        QVERIFY(send->font().bold());
+        QVERIFY(!send->icon().isNull());
+        QVERIFY(!control<QLabel>(dialog, "Image1")->pixmap().isNull());
+        QVERIFY(!control<QLabel>(dialog, "Image2")->pixmap().isNull());
+        QCOMPARE(control<QLineEdit>(dialog, "Edit1")->maxLength(), 100);
+        QVERIFY(!selected(dialog, "Panel4"));
+        QVERIFY(!selected(dialog, "Panel5"));
+    }
+
+    void sendsWhatWasChosenAndTyped_data()
+    {
+        QTest::addColumn<Choice>("choice");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("like with an empty text: the choice and one CR")
+            << Choice::Like << QString() << QString() << fieldsWith(u"I like it!\r"_s);
+        QTest::newRow("dislike, then the text trimmed and its lines joined by CR LF")
+            << Choice::Dislike << u"  too\nbig  "_s << QString()
+            << fieldsWith(u"I dislike it!\rtoo\r\nbig"_s);
+        QTest::newRow("switched from like to dislike sends dislike only")
+            << Choice::LikeThenDislike << u"x"_s << QString() << fieldsWith(u"I dislike it!\rx"_s);
+        QTest::newRow("no choice: the trimmed text alone")
+            << Choice::None << u"\n Nice clock \n"_s << QString() << fieldsWith(u"Nice clock"_s);
+        QTest::newRow("an address with blanks around it is trimmed")
+            << Choice::Like << QString() << u"  a.b+c@mail.example.org   "_s
+            << fieldsWith(u"I like it!\r"_s, u"a.b+c@mail.example.org"_s);
+        QTest::newRow("an address of blanks sends no email field")
+            << Choice::None << u"hi"_s << u"   "_s << fieldsWith(u"hi"_s);
+    }
+
+    void sendsWhatWasChosenAndTyped()
+    {
+        QFETCH(Choice, choice);
+        QFETCH(QString, text);
+        QFETCH(QString, email);
+        QFETCH(QStringList, fields);
+        const auto dialog = open();
+        if (choice == Choice::Like || choice == Choice::LikeThenDislike)
+            click(dialog, "Panel4");
+        if (choice == Choice::Dislike || choice == Choice::LikeThenDislike)
+            click(dialog, "Image2");
+        type(dialog, "Memo1", text);
+        type(dialog, "Edit1", email);
+        click(dialog, "BitBtn1");
+        QCOMPARE(sent(), QList<QStringList>{fields});
+        QCOMPARE(m_addresses, QStringList{address});
+        QCOMPARE(m_beeps, 0);
+    }
+
+    void outcome_data()
+    {
+        QTest::addColumn<bool>("delivers");
+        QTest::addColumn<Box>("box");
+        QTest::newRow("delivered: success box, then the dialog closes and frees itself")
+            << true << deliveredBox;
+        QTest::newRow("not delivered: failure box, the dialog stays with its input")
+            << false << notDeliveredBox;
+    }
+
+    void outcome()
+    {
+        QFETCH(bool, delivers);
+        QFETCH(Box, box);
+        m_delivers = delivers;
+        const auto dialog = open();
+        click(dialog, "Panel5");
+        type(dialog, "Memo1", u"Slow\nstart"_s);
+        type(dialog, "Edit1", u"ann@example.com"_s);
+        click(dialog, "BitBtn1");
+        QCOMPARE(m_boxes, QList<Box>{box});
+        QCOMPARE(sent().size(), 1);
+        QCOMPARE(freed(dialog), delivers);
+        if (delivers)
+            return;
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isEnabled());
+        QVERIFY(selected(dialog, "Panel5"));
+        QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"Slow\nstart"_s);
+        QCOMPARE(control<QLineEdit>(dialog, "Edit1")->text(), u"ann@example.com"_s);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+
+        m_delivers = true;
+        click(dialog, "BitBtn1");
+        QCOMPARE(sent().size(), 2);
+        QCOMPARE(sent().at(1), sent().at(0));
+        QVERIFY(freed(dialog));
+    }
+
+    void nothingToSendOnlyBeeps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("empty text") << QString() << QString();
+        QTest::newRow("blanks and line breaks only") << u" \n \n  "_s << QString();
+        QTest::newRow("a valid address alone is no feedback") << QString() << u"a@b.c"_s;
+        QTest::newRow("an invalid address is not even checked") << u"  "_s << u"not valid"_s;
+    }
+
+    void nothingToSendOnlyBeeps()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, email);
+        const auto dialog = open();
+        type(dialog, "Memo1", text);
+        type(dialog, "Edit1", email);
+        click(dialog, "BitBtn1");
+        QCOMPARE(m_beeps, 1);
+        QVERIFY(sent().isEmpty());
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(!freed(dialog));
+    }
+
+    void invalidAddressIsRefused_data()
+    {
+        QTest::addColumn<QString>("email");
+        QTest::newRow("no dot after the at") << u"ann@example"_s;
+        QTest::newRow("a blank inside") << u"ann @example.com"_s;
+        QTest::newRow("a dot at the end") << u"ann@example.com."_s;
+    }
+
+    void invalidAddressIsRefused()
+    {
+        QFETCH(QString, email);
+        const auto dialog = open();
+        click(dialog, "Panel4");
+        type(dialog, "Memo1", u"text"_s);
+        type(dialog, "Edit1", email);
+        click(dialog, "BitBtn1");
+        QCOMPARE(m_boxes, QList<Box>{invalidAddressBox});
+        QVERIFY(sent().isEmpty());
+        QVERIFY(!freed(dialog));
+        QVERIFY(selected(dialog, "Panel4"));
+        QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"text"_s);
+        QCOMPARE(control<QLineEdit>(dialog, "Edit1")->text(), email);
+    }
+
+    void choiceSwitchesButIsNotTakenBack()
+    {
+        const auto dialog = open();
+        const auto state = [&] {
+            return QPair<bool, bool>(selected(dialog, "Panel4"), selected(dialog, "Panel5"));
+        };
+        click(dialog, "Image1");
+        QCOMPARE(state(), qMakePair(true, false));
+        click(dialog, "Panel4");
+        QCOMPARE(state(), qMakePair(true, false));
+        click(dialog, "Panel5");
+        QCOMPARE(state(), qMakePair(false, true));
+        click(dialog, "Image2");
+        QCOMPARE(state(), qMakePair(false, true));
+        click(dialog, "Panel4");
+        QCOMPARE(state(), qMakePair(true, false));
+        QTest::mouseClick(control<QWidget>(dialog, "Panel5"), Qt::RightButton);
+        QCOMPARE(state(), qMakePair(true, false));
+    }
+
+    void escapeClosesFromEachField_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("send button") << QByteArray("BitBtn1");
+        QTest::newRow("e-mail field") << QByteArray("Edit1");
+        QTest::newRow("text field") << QByteArray("Memo1");
+    }
+
+    void escapeClosesFromEachField()
+    {
+        QFETCH(QByteArray, field);
+        const auto dialog = open();
+        type(dialog, "Memo1", u"unsent"_s);
+        QWidget* target = control<QWidget>(dialog, field.constData());
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY(freed(dialog));
+        QVERIFY(sent().isEmpty());
+    }
+
+    void enterInTheAddressFieldSends()
+    {
+        const auto dialog = open();
+        type(dialog, "Memo1", u"fine"_s);
+        type(dialog, "Edit1", u"ann@example.com"_s);
+        QTest::keyClick(control<QWidget>(dialog, "Edit1"), Qt::Key_Return);
+        QCOMPARE(sent(), QList<QStringList>{fieldsWith(u"fine"_s, u"ann@example.com"_s)});
+    }
+
+    void enterInTheTextStartsANewLine()
+    {
+        const auto dialog = open();
+        type(dialog, "Memo1", u"one"_s);
+        QTest::keyClick(control<QWidget>(dialog, "Memo1"), Qt::Key_Return);
+        QTest::keyClicks(control<QWidget>(dialog, "Memo1"), u"two"_s);
+        QVERIFY(sent().isEmpty());
+        QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"one\ntwo"_s);
+    }
+
+    void textHoldsAtMostTenThousandCharacters_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QString full(10000, u'x');
+        QTest::newRow("a long paste into an empty field is cut at the limit")
+            << QString() << 0 << QString(10050, u'p') << QString(10000, u'p');
+        QTest::newRow("a paste at the start keeps the text after it")
+            << QString(9995, u'x') << 0 << u"abcdefghij"_s << u"abcde"_s + QString(9995, u'x');
+        QTest::newRow("a paste into a full field adds nothing") << full << 5000 << u"y"_s << full;
+        QTest::newRow("line breaks count as one character each")
+            << QString(9996, u'x') << 9996 << u"a\nb\nc"_s << QString(9996, u'x') + u"a\nb\n"_s;
+    }
+
+    void textHoldsAtMostTenThousandCharacters()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, at);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        const auto dialog = open();
+        auto* memo = control<QPlainTextEdit>(dialog, "Memo1");
+        memo->setPlainText(before);
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(at);
+        memo->setTextCursor(cursor);
+        QApplication::clipboard()->setText(pasted);
+        memo->setFocus();
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), after);
+    }
+
+    void takesNoInputWhileSending()
+    {
+        QSemaphore started, release;
+        const auto dialog = open([&](const QString&, const QStringList&) {
+            started.release();
+            release.acquire();
+            return false;
+        });
+        type(dialog, "Memo1", u"first"_s);
+        bool probed = false;
+        QTimer prober;
+        connect(&prober, &QTimer::timeout, this, [&] {
+            if (!started.tryAcquire())
+                return;
+            prober.stop();
+            probed = true;
+            QVERIFY(QApplication::overrideCursor());
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            click(dialog, "Panel4");
+            QTest::keyClicks(control<QWidget>(dialog, "Memo1"), u"more"_s);
+            QTest::keyClick(control<QWidget>(dialog, "Memo1"), Qt::Key_Escape);
+            QVERIFY(!dialog->close());
+            release.release();
+        });
+        prober.start(0);
+        click(dialog, "BitBtn1");
+        QVERIFY(probed);
+        QCOMPARE(m_boxes, QList<Box>{notDeliveredBox});
+        QVERIFY(!freed(dialog));
+        QVERIFY(!selected(dialog, "Panel4"));
+        QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"first"_s);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void execFreesTheDialogOnItsWayOut()
+    {
+        // As the tray menu opens it: made with new, shown with exec(), never deleted by hand.
+        QPointer<TFeedbackForm> dialog = new TFeedbackForm(
+            u"Tallowby"_s, u"MERIDAX - Tallowby"_s, u"1.7"_s, address, nullptr, fakeSender());
+        QTimer::singleShot(0, dialog, [&] {
+            QTest::keyClick(control<QWidget>(dialog, "BitBtn1"), Qt::Key_Escape);
+        });
+        dialog->exec();
+        QVERIFY(dialog.isNull());
+    }
+
+    void hangingServerLeavesTheEventLoopRunning()
+    {
+        const QJsonObject hang{{u"hang"_s, true}};
+        server.script({hang, hang});
+        const auto dialog =
+            open([](const QString& feedbackAddress,
+                    const QStringList& fields) { return SendFeedback(feedbackAddress, fields); },
+                 server.httpsBase().mid(8) + u"/php/feedback.php"_s);
+        click(dialog, "Panel4");
+        QElapsedTimer clock;
+        qint64 last = 0, longestGap = 0;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+            ++ticks;
+        });
+        clock.start();
+        ticker.start(50);
+        click(dialog, "BitBtn1");
+        ticker.stop();
+        QCOMPARE(m_boxes, QList<Box>{notDeliveredBox});
+        // Two attempts of at least 3 s each; the ticks went on all the while.
+        QVERIFY2(ticks > 60, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QCOMPARE(server.schemes(), (QStringList{u"https"_s, u"http"_s}));
+        QCOMPARE(MakerServer::formFields(server.requests().at(1)), fieldsWith(u"I like it!\r"_s));
+        QVERIFY(!freed(dialog));
+    }
+};
+
+QTEST_MAIN(TestTFeedbackForm)
+#include "TestTFeedbackForm.moc"
