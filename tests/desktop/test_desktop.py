@@ -124,7 +124,9 @@ class StartUp(DesktopTest):
 
     def test_start_beside_a_starting_window_manager(self):
         # A session starts its programs while the window manager is still coming up, so the
-        # frame and the work area arrive late. Twice, since it is a race.
+        # frame and the work area arrive late. Twice, since it is a race. openbox itself
+        # leaves a window mapped during its own start unframed now and then (a bare Qt
+        # program too); the window then stands at the corner without a frame.
         for attempt in range(2):
             with self.subTest(attempt=attempt):
                 desktop = self.enterContext(VirtualDesktop(window_manager=False))
@@ -132,8 +134,16 @@ class StartUp(DesktopTest):
                 _, app = self.launch(desktop)
                 window = app.window()
                 area = wait_for(desktop.work_area, "openbox to set the work area")
-                self.settled(window, lambda g: (g[0] + g[2], g[1] + g[3]) == area[2:],
-                             "the outer frame's bottom-right corner at the work area's")
+
+                def at_the_corner():
+                    geometry = desktop.outer_geometry(window)
+                    if geometry is None and not desktop.frame_extents(window):
+                        geometry = desktop.client_geometry(window)
+                    return geometry and (geometry[0] + geometry[2],
+                                         geometry[1] + geometry[3]) == area[2:]
+                wait_for(at_the_corner, lambda: f"the window's corner at the work area's "
+                         f"{area}; client {desktop.client_geometry(window)}, frame "
+                         f"{desktop.frame_extents(window)}")
                 self.assertEqual(desktop.client_geometry(window)[2:], (355, 45))
                 never(app.settings_text, "settings.ini written by start-up alone", 3.0)
 
