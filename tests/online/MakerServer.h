@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExtraAuthority.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +54,14 @@ public:
         return ok ? true : fail(QStringLiteral("the server printed no port"));
     }
     QString errorString() const { return m_error; }
+
+    // start() for tests that post to the server: requests then trust its certificate
+    // authority, as a build made for the test server does.
+    bool startTrusted()
+    {
+        SetExtraCertificateAuthority(caFile());
+        return start();
+    }
 
     QString httpsBase() const { return QStringLiteral("https://localhost:%1").arg(m_port); }
     QString httpBase() const { return QStringLiteral("http://localhost:%1").arg(m_port); }

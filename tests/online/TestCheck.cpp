@@ -1,4 +1,3 @@
-#include "ExtraAuthority.h"
 #include "FreshCheckResults.h"
 #include "IniFile.h"
 #include "MakerServer.h"
@@ -9,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -79,14 +77,7 @@ class TestCheck : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QCOMPARE(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        SetExtraCertificateAuthority(MakerServer::caFile());
-    }
-
-    void cleanupTestCase() { curl_global_cleanup(); }
+    void initTestCase() { QVERIFY2(server.startTrusted(), qPrintable(server.errorString())); }
 
     void init() { m_state = std::make_unique<QTemporaryDir>(); }
 

@@ -1,9 +1,7 @@
-#include "ExtraAuthority.h"
 #include "FeedbackRequest.h"
 #include "MakerServer.h"
 
 #include <QTest>
-#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -26,14 +24,7 @@ class TestFeedbackRequest : public QObject
     QString feedbackAddress() const { return server.httpsBase().mid(8) + path; }
 
 private slots:
-    void initTestCase()
-    {
-        QCOMPARE(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        SetExtraCertificateAuthority(MakerServer::caFile());
-    }
-
-    void cleanupTestCase() { curl_global_cleanup(); }
+    void initTestCase() { QVERIFY2(server.startTrusted(), qPrintable(server.errorString())); }
 
     void trimsBlanksAndControlsOnly_data()
     {

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTest>
-#include <curl/curl.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,14 +42,7 @@ class TestPostRequest : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QCOMPARE(curl_global_init(CURL_GLOBAL_DEFAULT), CURLE_OK);
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        SetExtraCertificateAuthority(MakerServer::caFile());
-    }
-
-    void cleanupTestCase() { curl_global_cleanup(); }
+    void initTestCase() { QVERIFY2(server.startTrusted(), qPrintable(server.errorString())); }
 
     // Expected body from Python's urllib.parse.urlencode of the same pairs.
     void encodesTheFormOnTheWire()

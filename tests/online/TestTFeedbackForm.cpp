@@ -1,4 +1,3 @@
-#include "ExtraAuthority.h"
 #include "FeedbackRequest.h"
 #include "MakerServer.h"
 #include "feedback.h"
@@ -156,8 +155,7 @@ class TestTFeedbackForm : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY2(server.start(), qPrintable(server.errorString()));
-        SetExtraCertificateAuthority(MakerServer::caFile());
+        QVERIFY2(server.startTrusted(), qPrintable(server.errorString()));
         // Every message box is recorded and answered with OK as soon as it is up.
         m_boxAnswerer.setInterval(10);
         connect(&m_boxAnswerer, &QTimer::timeout, this, [this] {
