@@ -1,24 +1,8 @@
 #include "FeedbackRequest.h"
 
-#include <algorithm>
-
 namespace {
 constexpr int feedbackTimeoutMs = 3000;
-
-bool isBlankOrControl(QChar c)
-{
-    return c <= QChar(0x20);
-}
 } // namespace
-
-QString TrimmedOfBlanks(const QString& text)
-{
-    const auto first = std::find_if_not(text.cbegin(), text.cend(), isBlankOrControl);
-    const auto last = std::find_if_not(text.crbegin(), text.crend(), isBlankOrControl).base();
-    if (first >= last)
-        return QString();
-    return QString(first, last - first);
-}
 
 QString FeedbackText(bool likesIt, bool dislikesIt, const QString& memoText)
 {

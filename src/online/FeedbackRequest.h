@@ -1,13 +1,11 @@
 #pragma once
 
+#include "BlankText.h"
 #include "PostRequest.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// Leading and trailing blanks and control characters (every code unit up to U+0020) removed.
-QString TrimmedOfBlanks(const QString& text);
 
 // "I like it!\r" or "I dislike it!\r" for a choice (none when neither), then the trimmed text.
 QString FeedbackText(bool likesIt, bool dislikesIt, const QString& memoText);

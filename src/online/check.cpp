@@ -1,12 +1,12 @@
 #include "check.h"
 
+#include "BlankText.h"
 #include "ReplyTag.h"
 #include "Scrambler.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
-#include <algorithm>
 #include <typeinfo>
 
 UpdateCheckResults CheckResults;
@@ -138,8 +138,7 @@ QString UpdateRecordKey(const QString& captionDigest)
 
 void AddCheckError(const QString& text)
 {
-    // Blanks and control characters alone are no error.
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c <= QChar(0x20); }))
+    if (TrimmedOfBlanks(text).isEmpty())
         return;
     CheckResults.CheckFailed = true;
     if (!CheckResults.CheckErrors.isEmpty())
