@@ -116,9 +116,9 @@ void TForm2::ApplyStartupGeometry(const QMargins& frame)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_frameUsed = frame;
-    m_startupTarget = StartupGeometry(m_storedGeometry, DesignClientSize.grownBy(frame),
-                                      screen->availableGeometry().size(), screen->size());
-    SetOuterGeometry(m_startupTarget, frame);
+    const QRect target = StartupGeometry(m_storedGeometry, DesignClientSize.grownBy(frame),
+                                         screen->availableGeometry().size(), screen->size());
+    SetOuterGeometry(target, frame);
 }
 
 // Called for every move and resize: false while they still belong to start-up's placement,

@@ -104,7 +104,6 @@ private:
     bool m_placing = false;
     StoredGeometry m_storedGeometry;
     QMargins m_frameUsed;
-    QRect m_startupTarget;
     QTimer m_placingTimeout;
     // The outer place and size last applied or saved; a notification repeating them writes
     // nothing.
