@@ -8,13 +8,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
-#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <thread>
 
 static void initIcons()
 {
@@ -228,29 +228,35 @@ void TFeedbackForm::BitBtn1Click()
 }
 
 // The request runs on a worker thread while this one goes on with its events, so the dialog
-// paints and the uptime window keeps its refresh; only input to the dialog is held back.
+// paints and the uptime window keeps its refresh; only input to the dialog is held back. The
+// worker is joined, so no thread of the request outlives it to meet the end of the program.
 // No outcome when the wait ended before the request did, as when the program is ending.
 std::optional<bool> TFeedbackForm::Deliver(const QStringList& fields)
 {
-    QFutureWatcher<bool> watcher;
     QEventLoop waiting;
-    connect(&watcher, &QFutureWatcherBase::finished, &waiting, &QEventLoop::quit);
+    std::atomic<bool> done = false;
+    bool delivered = false;
     QPointer<QWidget> focused = focusWidget();
     {
         const BusyCursor busy;
         m_sending = true;
         setEnabled(false);
-        watcher.setFuture(QtConcurrent::run(m_send, m_feedbackAddress, fields));
-        if (!watcher.isFinished())
-            waiting.exec();
+        std::thread worker([&] {
+            delivered = m_send(m_feedbackAddress, fields);
+            done = true;
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        waiting.exec();
+        const bool answered = done;
+        worker.join();
         setEnabled(true);
         m_sending = false;
+        if (!answered)
+            return std::nullopt;
     }
     if (focused)
         focused->setFocus();
-    if (!watcher.isFinished())
-        return std::nullopt;
-    return watcher.result();
+    return delivered;
 }
 
 void TFeedbackForm::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text)
