@@ -10,6 +10,7 @@
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
 #include "WindowHints.h"
+#include "about.h"
 #include "feedback.h"
 #include "settings.h"
 #include "versioninfo.h"
@@ -74,6 +75,7 @@ void TAppForm::ConnectHandlers()
     handle(UpdateNotifications1, &TAppForm::UpdateNotifications1Click);
     handle(Help1, &TAppForm::Help1Click);
     handle(SendFeedback1, &TAppForm::SendFeedback1Click);
+    handle(About1, &TAppForm::About1Click);
     handle(Exit1, &TAppForm::Exit1Click);
     connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
@@ -234,6 +236,15 @@ void TAppForm::SendFeedback1Click()
         new TFeedbackForm(AppIdentity.Product, AppIdentity.Caption, AppIdentity.VersionText,
                           MakerHost + QStringLiteral("/php/feedback.php"));
     dialog->exec();
+}
+
+// The box frees itself like the feedback dialog.
+void TAppForm::About1Click()
+{
+    auto* box =
+        new TAboutBox({AppIdentity.Product, AppIdentity.VersionText, TrayIcon1.icon(), MakerHost,
+                       MakerSiteAddress, QCoreApplication::applicationDirPath()});
+    box->exec();
 }
 
 void TAppForm::Exit1Click()

@@ -76,6 +76,7 @@ public:
     void UpdateNotifications1Click();
     void Help1Click();
     void SendFeedback1Click();
+    void About1Click();
     void Exit1Click();
 
 private:

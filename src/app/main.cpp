@@ -2,6 +2,7 @@
 #include "DataFolder.h"
 #include "ExtraAuthority.h"
 #include "NamedMarker.h"
+#include "Random.h"
 #include "TallowbyApplication.h"
 #include "TickCount.h"
 #include "WindowHints.h"
@@ -13,6 +14,7 @@
 int main(int argc, char* argv[])
 {
     const NamedMarker marker(QStringLiteral("MERIDAX_Tallowby"));
+    Randomize();
     SetExtraCertificateAuthority(ExtraCertificateAuthorityFile);
     PreferX11Platform();
     TallowbyApplication application(argc, argv);

@@ -100,27 +100,13 @@ void TNewVer::showEvent(QShowEvent* event)
 bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->Label2) {
-        if (event->type() != QEvent::MouseButtonRelease)
-            return false;
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton &&
-            m_ui->Label2->rect().contains(mouse->position().toPoint()))
+        if (IsLeftClickRelease(*m_ui->Label2, event))
             Label2Click();
         return false;
     }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        FormMouseDown(static_cast<QMouseEvent*>(event));
-        return true;
-    case QEvent::MouseMove:
-        FormMouseMove(static_cast<QMouseEvent*>(event));
-        return true;
-    case QEvent::MouseButtonRelease:
-        FormMouseUp();
-        return true;
-    default:
-        return false;
-    }
+    return RouteMouseEvent(
+        event, [this](QMouseEvent* mouse) { FormMouseDown(mouse); },
+        [this](QMouseEvent* mouse) { FormMouseMove(mouse); }, [this] { FormMouseUp(); });
 }
 
 void TNewVer::FormMouseDown(QMouseEvent* event)

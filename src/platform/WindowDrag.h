@@ -42,3 +42,31 @@ private:
     int dx = 0;
     int dy = 0;
 };
+
+// Hands a mouse press, move or release to its handler; false for every other event.
+template <typename Press, typename Move, typename Release>
+bool RouteMouseEvent(QEvent* event, Press press, Move move, Release release)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        press(static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseMove:
+        move(static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        release();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A release of the left button over the widget: the end of a click on a link label.
+inline bool IsLeftClickRelease(const QWidget& widget, const QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    return mouse->button() == Qt::LeftButton && widget.rect().contains(mouse->position().toPoint());
+}

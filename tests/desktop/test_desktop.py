@@ -689,6 +689,137 @@ class FeedbackDialog(DesktopTest):
         self.assertRunning()
 
 
+class AboutBox(DesktopTest):
+    """The about box: its falling letters, its Info menu and the licence beside the program."""
+
+    # Inside the box's client area, as its form lays it out.
+    PANEL = (48, 42, 350, 291)
+    INFO_BUTTON = (48 + 177, 42 + 224, 122, 33)
+    LOGO = (48 + 3, 42 + 2, 344, 105)
+    INFO_ENTRIES = ("Acknowledgements...", "How to uninstall...", "License...")
+
+    def open_box(self, binary=None, env=None):
+        desktop, app = self.start(binary=binary, env=env)
+        app.shown_window()
+        app.choose_from_tray_menu("About...")
+        box = wait_for(lambda: desktop.find_windows("^About Tallowby$", pid=app.process.pid,
+                                                    visible=True), "the about box")[0]
+        return box, self.painted(box)
+
+    def painted(self, box):
+        """The box's client area once its logo is on screen."""
+        x, y, width, height = self.desktop.client_geometry(box)
+        lx, ly, lw, lh = self.LOGO
+
+        def logo_lit(shot):
+            return any(shot.pixel(x + lx + dx, y + ly + lh // 2) != (0, 0, 0)
+                       for dx in range(0, lw, 4))
+        self.desktop.screenshot_when(self.shot_path("about"), logo_lit, "the box to be painted")
+        return x, y, width, height
+
+    def margin_and_panel(self, shot, client):
+        x, y, width, height = client
+        px, py, pw, ph = self.PANEL
+        strips = [(0, 0, width, py), (0, py + ph, width, height - py - ph),
+                  (0, py, px, ph), (px + pw, py, width - px - pw, ph)]
+        margin = [shot.region(x + sx, y + sy, sw, sh) for sx, sy, sw, sh in strips]
+        return margin, shot.region(x + px, y + py, pw, ph)
+
+    def click_info(self, client):
+        x, y, _, _ = client
+        bx, by, bw, bh = self.INFO_BUTTON
+        self.desktop.click(x + bx + bw // 2, y + by + bh // 2)
+
+    def popups(self, app):
+        """The program's windows on screen that bypass the window manager; the tray icon is
+        one of them."""
+        return {w for w in app.visible_windows() if self.desktop.is_popup(w)}
+
+    def choose_info_entry(self, app, client, entry):
+        before = self.popups(app)
+        self.click_info(client)
+        menu = wait_for(lambda: self.popups(app) - before, "the Info menu").pop()
+        self.desktop.run("xdotool", "key", *["Down"] * (self.INFO_ENTRIES.index(entry) + 1),
+                         "Return")
+        wait_for(lambda: not self.desktop.is_viewable(menu), "the Info menu to close")
+
+    def test_letters_fall_in_the_margin_around_a_still_panel(self):
+        box, client = self.open_box()
+        desktop, app = self.desktop, self.app
+        self.assertIn("_NET_WM_STATE_MODAL", desktop.atoms(box, "_NET_WM_STATE"))
+        self.assertEqual(client[2:], (446, 374))
+        outer = desktop.outer_geometry(box)
+        area = desktop.work_area()
+        self.assertLessEqual(abs(outer[0] + outer[2] // 2 - (area[0] + area[2] // 2)), 10,
+                             f"{outer} is not centred in {area}")
+
+        first = desktop.screenshot(self.shot_path("about-1"))
+        time.sleep(0.2)
+        second = desktop.screenshot(self.shot_path("about-2"))
+        margin_1, panel_1 = self.margin_and_panel(first, client)
+        margin_2, panel_2 = self.margin_and_panel(second, client)
+        self.assertEqual(panel_1, panel_2, "the central panel changed")
+        self.assertNotEqual(margin_1, margin_2, "no letter moved in the margin")
+        green = [pixel for strip in margin_2 for pixel in zip(strip[0::3], strip[1::3],
+                                                              strip[2::3])
+                 if pixel[1] > 40 and pixel[1] > pixel[0] and pixel[1] > pixel[2]]
+        self.assertTrue(green, "no green letter in the margin")
+
+        # A press on the open menu's button only closes it; the next press opens it again.
+        before = self.popups(app)
+        menus = lambda: self.popups(app) - before  # noqa: E731
+        self.click_info(client)
+        wait_for(menus, "the Info menu")
+        self.click_info(client)
+        wait_for(lambda: not menus(), "the Info menu to close")
+        never(menus, "the Info menu to open again", 0.5)
+        self.click_info(client)
+        wait_for(menus, "the Info menu the third time")
+        desktop.screenshot(self.shot_path("about-info"))
+        desktop.run("xdotool", "key", "Escape")
+        wait_for(lambda: not menus(), "the Info menu to close by Escape")
+
+        desktop.key(box, "Escape")
+        wait_for(lambda: not desktop.find_windows("^About Tallowby$", pid=app.process.pid,
+                                                  visible=True), "the box to close")
+        self.assertRunning()
+
+    def test_license_goes_to_the_editor_as_one_path(self):
+        tools = self.enterContext(tempfile.TemporaryDirectory(prefix="tallowby-tools-"))
+        record = os.path.join(tools, "opened.txt")
+        with open(os.path.join(tools, "xdg-open"), "w") as script:
+            script.write("#!/bin/sh\n"
+                         f"printf '%s\\n' \"$@\" > {shlex.quote(record + '.part')}\n"
+                         f"mv {shlex.quote(record + '.part')} {shlex.quote(record)}\n")
+        os.chmod(os.path.join(tools, "xdg-open"), 0o755)
+        # The program in a folder with a blank in its name, its licence beside it.
+        folder = self.enterContext(tempfile.TemporaryDirectory(prefix="tallowby program-"))
+        binary = os.path.join(folder, "tallowby")
+        shutil.copy2(os.path.join(BUILD_DIR, "tallowby"), binary)
+        shutil.copy2(os.path.join(BUILD_DIR, "license.txt"), folder)
+        box, client = self.open_box(binary=binary,
+                                    env={"PATH": tools + os.pathsep + os.environ["PATH"]})
+        self.choose_info_entry(self.app, client, "License...")
+        wait_for(lambda: os.path.exists(record), "the stand-in xdg-open to be run")
+        with open(record, encoding="utf-8") as file:
+            self.assertEqual(file.read().splitlines(), [os.path.join(folder, "license.txt")])
+        self.assertRunning()
+
+    def test_missing_license_is_reported(self):
+        folder = self.enterContext(tempfile.TemporaryDirectory(prefix="tallowby-program-"))
+        binary = os.path.join(folder, "tallowby")
+        shutil.copy2(os.path.join(BUILD_DIR, "tallowby"), binary)
+        box, client = self.open_box(binary=binary)
+        app = self.app
+        boxes = app.new_windows(lambda: self.choose_info_entry(app, client, "License..."),
+                                "the box that says the licence is missing")
+        self.assertEqual([self.desktop.window_name(w) for w in boxes], ["License"])
+        self.desktop.screenshot(self.shot_path("about-no-license"))
+        self.desktop.key(boxes.pop(), "Return")
+        self.assertTrue(self.desktop.is_viewable(box))
+        self.assertRunning()
+
+
 def main(argv):
     global BUILD_DIR
     if len(argv) < 2 or argv[1].startswith("-"):
