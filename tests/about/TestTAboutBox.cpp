@@ -129,7 +129,10 @@ private slots:
         QCOMPARE(part<QLabel>(u"Label2"_s)->text(), u"Tallowby 1.7"_s);
         QCOMPARE(part<QLabel>(u"Label5"_s)->text(), Host);
         QCOMPARE(part<QLabel>(u"Label5"_s)->toolTip(), u"http://maker.example/"_s);
-        QVERIFY(!part<QLabel>(u"Image2"_s)->pixmap().isNull());
+        // Rendered for the screen's scale, not stretched from a smaller picture.
+        const QPixmap logo = part<QLabel>(u"Image2"_s)->pixmap();
+        QCOMPARE(logo.devicePixelRatio(), m_box->devicePixelRatio());
+        QCOMPARE(logo.size(), QSize(344, 105) * m_box->devicePixelRatio());
         auto* menu = m_box->findChild<QMenu*>();
         QStringList entries;
         for (const QAction* action : menu->actions())
@@ -141,7 +144,10 @@ private slots:
     // Letters come and go in the black margin; the panel in the middle stays as it was.
     void lettersFallInTheMarginOnly()
     {
-        const QRect panel = part<QWidget>(u"Panel1"_s)->geometry();
+        // In the grabbed pictures' device pixels.
+        const qreal ratio = m_box->devicePixelRatio();
+        const QRect logical = part<QWidget>(u"Panel1"_s)->geometry();
+        const QRect panel(logical.topLeft() * ratio, logical.size() * ratio);
         waitForTicks(3);
         const QImage before = m_box->grab().toImage();
         waitForTicks(AboutAnimation().AnimationTick() + 3);
