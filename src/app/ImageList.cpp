@@ -47,5 +47,6 @@ QIcon VirtualImageList1(ImageEntry entry)
     case ImageEntry::Icon:
         break;
     }
-    return bundled("icon");
+    // Tray panels come dark and light; this variant's light rim keeps the clock's outline.
+    return bundled("tray");
 }
