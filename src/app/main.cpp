@@ -19,6 +19,9 @@ int main(int argc, char* argv[])
     PreferX11Platform();
     TallowbyApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallowby"));
+    // The installed desktop entry's id, by which desktops give the program's windows and
+    // notifications the entry's name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.meridax.Tallowby"));
     application.setQuitOnLastWindowClosed(false);
 
     TAppForm appForm(
