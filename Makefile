@@ -1,7 +1,7 @@
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test demo clean
+.PHONY: deps configure build run test demo package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -20,6 +20,9 @@ test: build
 
 demo: build
 	python3 tests/desktop/demo.py $(BUILD_DIR)
+
+package: build
+	cd $(BUILD_DIR) && cpack
 
 clean:
 	rm -rf $(BUILD_DIR)

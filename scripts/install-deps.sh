@@ -13,6 +13,9 @@ packages=(
   # tests: format check, virtual desktop, driving it from outside
   clang-format python3 openssl xvfb openbox trayer xdotool xclip x11-utils
   x11-xserver-utils imagemagick
+  # packaging: icons drawn from SVG, the .deb's library dependencies (dpkg-shlibdeps, which
+  # CPack feeds through file), and the checks of the package, its desktop entry and metadata
+  librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream
 )
 
 missing=()
