@@ -311,9 +311,17 @@ def log_kinds(lines):
 class TrayAndLog(DesktopTest):
 
     def test_tray_icon_and_right_press_open_the_same_menu(self):
+        # The menu gains an entry when the update check ends, so both menus are opened after
+        # that; the local maker server tells when the check has asked.
+        server = self.enterContext(LocalMakerServer(BUILD_DIR))
+        server.script([check_reply("1.7", "https://example.com/dl")])
         # Room below and right of the window's inside, so the menu need not flip there.
-        desktop, app = self.start({"Left": 100, "Top": 100})
+        desktop, app = self.start({"Left": 100, "Top": 100},
+                                  binary=os.path.join(BUILD_DIR, "tallowby-local-maker"))
         window = app.window()
+        wait_for(lambda: len(server.requests()) == 1, "the update check's request")
+        # The controller collects the result within a second of the check's end.
+        time.sleep(1.5)
         icon = app.tray_icon()
         icon_rect = desktop.client_geometry(icon)
         self.assertTrue(all(16 <= side <= 32 for side in icon_rect[2:]),
