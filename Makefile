@@ -31,3 +31,5 @@ clean:
 bench: build
 	./$(BUILD_DIR)/bench/BenchHotPaths
 	python3 bench/startup.py $(BUILD_DIR)
+	python3 bench/idle.py $(BUILD_DIR)
+	python3 bench/about_box.py $(BUILD_DIR)

@@ -63,7 +63,7 @@ TAboutBox::TAboutBox(AboutBoxContent content, QWidget* parent, AboutBoxActions a
     : QDialog(parent,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_ui(new Ui::TAboutBox), m_content(std::move(content)),
-      m_actions(WithDefaults(std::move(actions))), PopupMenu1(new QMenu(this)),
+      m_actions(WithDefaults(std::move(actions))), tmTimer(this), PopupMenu1(new QMenu(this)),
       m_animation(AboutAnimation()), m_popupBelow(m_actions.tickCount)
 {
     static const bool iconsLoaded = (initIcons(), true);
@@ -131,6 +131,7 @@ void TAboutBox::InitMatrix()
 {
     m_animation.InitMatrix(frameGeometry().size());
     NewCanvas();
+    tmTimer.setObjectName(QStringLiteral("tmTimer"));
     tmTimer.setInterval(TimerIntervalMs);
     connect(&tmTimer, &QTimer::timeout, this, &TAboutBox::tmTimerTimer);
     tmTimer.start();
