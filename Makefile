@@ -29,7 +29,7 @@ clean:
 
 .PHONY: bench
 bench: build
-	./$(BUILD_DIR)/bench/BenchHotPaths
+	./$(BUILD_DIR)/bench/BenchHotPaths -iterations 1000
 	python3 bench/startup.py $(BUILD_DIR)
 	python3 bench/idle.py $(BUILD_DIR)
 	python3 bench/about_box.py $(BUILD_DIR)

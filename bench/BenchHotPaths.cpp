@@ -30,7 +30,9 @@ private slots:
         const QString section = QStringLiteral("Settings");
         for (const char* key : {"DigitsOnly", "Height", "Width", "Transparency", "Textcolor"})
             ini.WriteString(section, QLatin1String(key), QStringLiteral("1"));
+        // The first write also makes the lock file; that is not what a drag step costs.
         int x = 0;
+        ini.WriteInteger(section, QStringLiteral("Left"), x);
         QBENCHMARK
         {
             ini.WriteInteger(section, QStringLiteral("Left"), ++x);
