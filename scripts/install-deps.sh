@@ -16,6 +16,9 @@ packages=(
   # packaging: icons drawn from SVG, the .deb's library dependencies (dpkg-shlibdeps, which
   # CPack feeds through file), and the checks of the package, its desktop entry and metadata
   librsvg2-bin dpkg-dev file lintian desktop-file-utils appstream
+  # tests: real panels (StatusNotifierItem hosts and an X11 tray) on a private session bus,
+  # with a stand-in notification service written in Python
+  xfce4-panel xfconf lxqt-panel dbus-daemon python3-dbus python3-gi
 )
 
 missing=()

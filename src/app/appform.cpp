@@ -18,7 +18,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
-#include <cstdio>
 
 TAppForm::TAppForm(AppEnvironment environment) : m_environment(std::move(environment))
 {
@@ -77,7 +76,7 @@ void TAppForm::ConnectHandlers()
     handle(SendFeedback1, &TAppForm::SendFeedback1Click);
     handle(About1, &TAppForm::About1Click);
     handle(Exit1, &TAppForm::Exit1Click);
-    connect(&TrayIcon1, &QSystemTrayIcon::activated, this,
+    connect(&TrayIcon1, &DesktopTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
                     Guarded([this] { TrayIcon1Click(); })();
@@ -118,11 +117,7 @@ void TAppForm::FormCreate()
     // own timers may already close it.
     ConnectHandlers();
     // Without a tray a hidden window could not be reached again.
-    Form2->SetCanHide([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fputs("Tallowby: no system tray found; the window stays open and its right-click "
-                   "menu holds every command.\n",
-                   stderr);
+    Form2->SetCanHide([this] { return TrayIcon1.InTray(); });
     ApplyStoredPlacement(*Form2, *SettingsIni);
     Timer1Timer();
     Form2->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppIdentity.h"
+#include "DesktopTrayIcon.h"
 #include "IniFile.h"
 #include "TickCount.h"
 #include "check.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <memory>
 
@@ -49,7 +49,7 @@ public:
     QTimer TimerChecker;
     int CheckerStarted = 0;
 
-    QSystemTrayIcon TrayIcon1;
+    DesktopTrayIcon TrayIcon1;
     QMenu PopupMenu1;
     QAction* ShowWindow1;
     QAction* Copy1;

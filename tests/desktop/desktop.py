@@ -128,22 +128,17 @@ def _stop_detached(pid, timeout=5.0):
             time.sleep(0.05)
 
 
-class VirtualDesktop:
-    """Xvfb on a display number the X server picks itself, with openbox and trayer.
+class Helpers:
+    """A temporary folder and the processes a harness starts in it from _start(), each a group
+    leader with its output in a log file of its own there. Leaving stops them, with whatever
+    they spawned, last started first, and removes the folder, also when _start() fails."""
 
-    tray=False leaves out the tray host; window_manager=False leaves out both, for a test
-    that starts the window manager itself (start_window_manager) at a moment of its choice.
-    """
-
-    def __init__(self, tray=True, window_manager=True):
-        self.tray = tray
-        self.window_manager = window_manager
-        self.display = None
-        self._dir = None
-        self._processes = []
+    folder_prefix = "tallowby-"
 
     def __enter__(self):
-        self._dir = tempfile.mkdtemp(prefix="tallowby-desktop-")
+        self.folder = tempfile.mkdtemp(prefix=self.folder_prefix)
+        self._processes = []
+        self._logs = []
         try:
             self._start()
         except BaseException:
@@ -155,32 +150,58 @@ class VirtualDesktop:
         for process in reversed(self._processes):
             _stop_group(process)
         self._processes.clear()
-        for log in getattr(self, "_logs", []):
+        for log in self._logs:
             log.close()
-        if self._dir:
-            shutil.rmtree(self._dir, ignore_errors=True)
-            self._dir = None
+        self._logs.clear()
+        shutil.rmtree(self.folder, ignore_errors=True)
         return False
 
-    def _log(self, name):
-        log = open(os.path.join(self._dir, name + ".log"), "wb")
-        self._logs = getattr(self, "_logs", []) + [log]
-        return log
-
-    def _spawn(self, argv, env, name, **kwargs):
-        log = self._log(name)
-        # A group of its own lets __exit__ take down helpers the process forks.
+    def spawn(self, argv, env, name, **kwargs):
+        log = open(os.path.join(self.folder, name + ".log"), "wb")
+        self._logs.append(log)
+        # A group of its own lets leaving take down helpers the process forks.
         process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT, start_new_session=True, **kwargs)
         self._processes.append(process)
         return process
+
+    def end(self, process):
+        """Stops one of them before the others."""
+        _stop_group(process)
+
+    def wait_started(self, probe, what, timeout=DEFAULT_TIMEOUT):
+        """wait_for, with the end of every helper's log in the error when it times out."""
+        try:
+            return wait_for(probe, what, timeout)
+        except ExpectationFailed as error:
+            logs = []
+            for log in self._logs:
+                log.flush()
+                with open(log.name, encoding="utf-8", errors="replace") as file:
+                    logs.append(f"--- {os.path.basename(log.name)}:\n{file.read()[-2000:]}")
+            raise DesktopError("\n".join([str(error)] + logs)) from None
+
+
+class VirtualDesktop(Helpers):
+    """Xvfb on a display number the X server picks itself, with openbox and trayer.
+
+    tray=False leaves out the tray host; window_manager=False leaves out both, for a test
+    that starts the window manager itself (start_window_manager) at a moment of its choice.
+    """
+
+    folder_prefix = "tallowby-desktop-"
+
+    def __init__(self, tray=True, window_manager=True):
+        self.tray = tray
+        self.window_manager = window_manager
+        self.display = None
 
     def _start(self):
         read_end, write_end = os.pipe()
         try:
             # Without -noreset the server starts over whenever its last client leaves, and a
             # probe that comes and goes before openbox connects makes openbox's attempt fail.
-            xvfb = self._spawn(
+            xvfb = self.spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
                  f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24", "-nolisten", "tcp", "-noreset"],
                 dict(os.environ), "xvfb", pass_fds=(write_end,))
@@ -194,7 +215,7 @@ class VirtualDesktop:
 
         # openbox reads rc.xml from XDG_CONFIG_HOME; a folder of its own keeps a user's
         # configuration from changing key and mouse bindings under the tests.
-        wm_home = os.path.join(self._dir, "wm")
+        wm_home = os.path.join(self.folder, "wm")
         os.makedirs(wm_home)
         self._wm_env = self.env(HOME=wm_home, XDG_CONFIG_HOME=os.path.join(wm_home, ".config"),
                                 XDG_CACHE_HOME=os.path.join(wm_home, ".cache"),
@@ -202,30 +223,24 @@ class VirtualDesktop:
         if not self.window_manager:
             return
         self.start_window_manager()
-        self._wait_started(lambda: self._root_has("_NET_SUPPORTING_WM_CHECK", "window id")
-                           and self.work_area(), "openbox to take the screen")
+        self.wait_started(
+            lambda: self._root_has("_NET_SUPPORTING_WM_CHECK", "window id") and self.work_area(),
+            "openbox to take the screen")
 
-        if not self.tray:
-            return
-        self._spawn(TRAYER, self._wm_env, "trayer")
-        # The work area shrinks once openbox honours the tray's strut.
-        self._wait_started(lambda: (area := self.work_area()) and area[3] < SCREEN_HEIGHT,
-                           "the tray to reserve its strut")
+        if self.tray:
+            self.spawn(TRAYER, self._wm_env, "trayer")
+            self.wait_strut("the tray")
 
     def start_window_manager(self):
         """Starts openbox without waiting for it to take the screen."""
-        self._spawn(["openbox", "--sm-disable"], self._wm_env, "openbox")
+        self.spawn(["openbox", "--sm-disable"], self._wm_env, "openbox")
 
-    def _wait_started(self, probe, what):
-        try:
-            wait_for(probe, what)
-        except ExpectationFailed as error:
-            logs = []
-            for log in self._logs:
-                log.flush()
-                with open(log.name, encoding="utf-8", errors="replace") as file:
-                    logs.append(f"--- {os.path.basename(log.name)}:\n{file.read()[-2000:]}")
-            raise DesktopError("\n".join([str(error)] + logs)) from None
+    def wait_strut(self, what, starter=None):
+        """Waits until the work area shrinks, as it does once openbox honours a panel's strut;
+        a timeout shows the logs of starter's helpers, by default this desktop's."""
+        (starter or self).wait_started(
+            lambda: (area := self.work_area()) and area[3] < SCREEN_HEIGHT,
+            f"{what} to reserve its strut")
 
     def env(self, **extra):
         env = dict(os.environ)
@@ -276,7 +291,7 @@ class VirtualDesktop:
 
     def watch_maps(self):
         """Records what happens to top-level windows from now on (see MapWatch)."""
-        return MapWatch(self, os.path.join(self._dir, f"xev-{time.monotonic_ns()}.log"))
+        return MapWatch(self, os.path.join(self.folder, f"xev-{time.monotonic_ns()}.log"))
 
     # Windows.
 
@@ -293,6 +308,12 @@ class VirtualDesktop:
             argv += ["--pid", str(pid)]
         out = self.run(*argv, "--name", name_regex, check=False)
         return [int(w) for w in out.split()]
+
+    def visible_popups(self):
+        """Ids of the override-redirect windows on screen now (menus, tool tips, balloons),
+        whichever program they belong to."""
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", "", check=False)
+        return {int(w) for w in out.split() if self.is_popup(int(w))}
 
     def window_name(self, window):
         out = self.run("xprop", "-id", str(window), "_NET_WM_NAME", check=False)
@@ -725,8 +746,11 @@ class Tallowby:
         self._choose(self.open_window_menu(), entry, entries)
 
     def _choose(self, menu, entry, entries):
-        """Picks one of entries with the keyboard, which the open menu has grabbed."""
-        self.desktop.run("xdotool", "key", *["Down"] * (entries.index(entry) + 1), "Return")
+        """Picks one of entries with the keyboard, which the open menu has grabbed. The last
+        entry (Exit) is reached from below, whether or not the update check's entry has come
+        up meanwhile."""
+        keys = ["Up"] if entry == entries[-1] else ["Down"] * (entries.index(entry) + 1)
+        self.desktop.run("xdotool", "key", *keys, "Return")
         wait_for(lambda: not self.desktop.is_viewable(menu), "the menu to close")
 
     def instances(self):

@@ -1,0 +1,30 @@
+#include "DesktopNotifications.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QGuiApplication>
+#include <QVariantMap>
+
+void DesktopNotifications::Show(const QString& iconName, const QString& summary,
+                                const QString& body, int msecs)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    // Urgency 1 is "normal"; the specification wants it as a byte.
+    QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
+    if (!QGuiApplication::desktopFileName().isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
+    call << QCoreApplication::applicationName() << m_lastId << iconName << summary << body
+         << QStringList() << hints << qint32(msecs);
+    auto* reply = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        const QDBusPendingReply<uint> id = *call;
+        if (id.isValid())
+            m_lastId = id.value();
+        call->deleteLater();
+    });
+}
