@@ -24,9 +24,11 @@ TRAY_ARRIVED_LINE = "Tallowby: a system tray has appeared"
 CLOCK_FACE = (255, 255, 128)
 # Away from the panels along the bottom, so the window's colour never mixes with the icon's.
 AWAY_FROM_PANELS = {"Left": 100, "Top": 100}
+# Urgency 1 is "normal", sent as a byte; the desktop entry lets the service show whose it is.
 BALLOON = {"app_name": "Tallowby", "app_icon": "dialog-information", "summary": "Still Here",
-           "body": WINDOW_CAPTION, "actions": [], "hints": {"urgency": 1},
-           "hint_signatures": {"urgency": "y"}, "expire_timeout": 10000}
+           "body": WINDOW_CAPTION, "actions": [],
+           "hints": {"urgency": 1, "desktop-entry": "com.meridax.Tallowby"},
+           "hint_signatures": {"urgency": "y", "desktop-entry": "s"}, "expire_timeout": 10000}
 
 
 class PanelTest(test_desktop.DesktopTest):
