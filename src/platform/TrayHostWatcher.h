@@ -5,8 +5,9 @@
 
 // Which kind of notification area the desktop offers, and word when one arrives: a
 // StatusNotifierItem host (an org.kde.StatusNotifierWatcher on the session bus) or an X11 tray
-// (the owner of the _NET_SYSTEM_TRAY_S<screen> manager selection). Qt looks for them once, when
-// a tray icon is made, so a program that starts before its panel has to watch for itself.
+// (the owner of the _NET_SYSTEM_TRAY_S<screen> manager selection). Qt 6.4 looks for a
+// StatusNotifierItem host once per run, when the first tray icon is made, so a program that
+// starts before its panel has to watch for itself.
 class TrayHostWatcher : public QObject
 {
     Q_OBJECT
