@@ -155,8 +155,10 @@ void TAppForm::TimerCheckerTimer()
         check.Caption = AppIdentity.Caption;
         check.VersionText = AppIdentity.VersionText;
         check.CheckAddress = MakerHost + QStringLiteral("/php/check2.php");
-        check.RecordPath =
-            m_environment.stateFolder + AppIdentity.DataSuffix + QStringLiteral("update-state.ini");
+        // Without a state folder the record cannot be opened, rather than open at the root.
+        if (!m_environment.stateFolder.isEmpty())
+            check.RecordPath = m_environment.stateFolder + AppIdentity.DataSuffix +
+                               QStringLiteral("update-state.ini");
         new TChecker(std::move(check));
         return;
     }

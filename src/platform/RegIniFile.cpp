@@ -7,6 +7,9 @@
 
 std::unique_ptr<TRegIniFile> TRegIniFile::Open(const QString& path, const QString& keyPath)
 {
+    // No store folder known (no home): never one relative to the working folder.
+    if (!QDir::isAbsolutePath(path))
+        throw SystemError(ENOENT);
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath()))
         throw SystemError(errno ? errno : EACCES);

@@ -13,7 +13,7 @@ class TRegIniFile
 public:
     // Opens the key at keyPath in the store file at path for reading and writing, creating the
     // store's folder when missing. Raises Error when the store can be neither read nor
-    // created there.
+    // created there, or when path is not absolute.
     static std::unique_ptr<TRegIniFile> Open(const QString& path, const QString& keyPath);
 
     QString ReadString(const QString& subkey, const QString& name, const QString& def) const;

@@ -1,8 +1,10 @@
 #include "ReplaceFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,14 +31,28 @@ std::optional<QString> linkTarget(QString path)
     return std::nullopt;
 }
 
+// A temporary is ".<name>.<random>" beside the file, the random part seven base-36 digits
+// (32 bits), which tells it apart from a user's own ".<name>.bak" or ".<name>.orig".
+constexpr int RandomDigits = 7;
+
+QString temporaryPrefix(const QFileInfo& target)
+{
+    return QStringLiteral(".") + target.fileName() + QLatin1Char('.');
+}
+
+QString randomPart()
+{
+    return QString::number(QRandomGenerator::global()->generate(), 36)
+        .rightJustified(RandomDigits, QLatin1Char('0'));
+}
+
 // open(2) with 0666 gives a new file the umask's permissions, as any other program's would.
 int createBeside(const QString& target, QByteArray* tempName)
 {
     const QFileInfo info(target);
     for (;;) {
-        *tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                      QLatin1Char('.') +
-                                      QString::number(QRandomGenerator::global()->generate(), 36));
+        *tempName = QFile::encodeName(info.absolutePath() + QLatin1Char('/') +
+                                      temporaryPrefix(info) + randomPart());
         const int fd = ::open(tempName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -90,4 +106,21 @@ bool ReplaceFile(const QString& path, const QByteArray& bytes, FileSync sync, QS
         return false;
     }
     return true;
+}
+
+void RemoveLeftTemporaries(const QString& path)
+{
+    const std::optional<QString> target = linkTarget(path);
+    if (!target)
+        return;
+    const QFileInfo info(*target);
+    const QString prefix = temporaryPrefix(info);
+    const QRegularExpression random(QStringLiteral("^[0-9a-z]{%1}$").arg(RandomDigits));
+    const QDir folder = info.absoluteDir();
+    // Regular files only; a link of that name is left alone like any folder or socket.
+    for (const QString& name :
+         folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (name.startsWith(prefix) && random.match(name.mid(prefix.size())).hasMatch())
+            QFile::remove(folder.filePath(name));
+    }
 }

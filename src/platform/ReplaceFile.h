@@ -18,3 +18,9 @@ enum class FileSync
 // that is not a regular file (a link to /dev/null, a socket, a folder) is never replaced.
 // False with error set when the file could not be replaced.
 bool ReplaceFile(const QString& path, const QByteArray& bytes, FileSync sync, QString* error);
+
+// Removes the temporary files ReplaceFile left beside the file at path when a write was cut
+// short (the process killed between creating one and renaming it). Only sound while the caller
+// holds the lock that every writer of that file takes before it creates a temporary: then no
+// temporary of the file can belong to a write still under way.
+void RemoveLeftTemporaries(const QString& path);

@@ -16,6 +16,7 @@ bool RewriteFile(const QString& path, const std::function<QByteArray(const QByte
         *error = QString::fromLocal8Bit(std::strerror(lock.error()));
         return false;
     }
+    RemoveLeftTemporaries(path);
     const std::optional<QByteArray> current = ReadWholeFile(path, error);
     return current && ReplaceFile(path, change(*current), sync, error);
 }
