@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace {
 ErrorBoxHandler& handler()
@@ -17,6 +18,9 @@ void ShowErrorBox(const QString& message)
         handler()(message);
         return;
     }
+    // Also where a session log keeps it: a box on a desktop nobody watches leaves no trace.
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                 qPrintable(message));
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok);
     box.exec();

@@ -6,7 +6,7 @@
 #include <functional>
 
 // The program's standard error box: captioned with the application title, the message, an error
-// icon and OK.
+// icon and OK. The message also goes to standard error, after the title and ": ".
 void ShowErrorBox(const QString& message);
 
 // Tests route error boxes elsewhere; an empty function restores the real box.
