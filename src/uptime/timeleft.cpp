@@ -91,8 +91,10 @@ void TForm2::SetOuterGeometry(const QRect& outer, const QMargins& frame)
 {
     m_knownPosition = outer.topLeft();
     m_knownSize = outer.size();
+    // At least a pixel inside: Qt never maps a window of no size, which would leave a stored
+    // size smaller than the frame with no window at all.
     const auto inner = [](int outerSide, int frameSides) {
-        return int(std::clamp<qint64>(qint64(outerSide) - frameSides, 0, QWIDGETSIZE_MAX));
+        return int(std::clamp<qint64>(qint64(outerSide) - frameSides, 1, QWIDGETSIZE_MAX));
     };
     resize(inner(outer.width(), frame.left() + frame.right()),
            inner(outer.height(), frame.top() + frame.bottom()));
