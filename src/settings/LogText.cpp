@@ -47,7 +47,13 @@ QByteArray encode(const Form& form, const QString& text)
 LogText SplitLogText(const QByteArray& bytes)
 {
     const Form& form = formOf(bytes);
-    return {form.encoding, SplitAtLineBreaks(bytes.mid(form.mark.size()), form.unit)};
+    QByteArray text = bytes.mid(form.mark.size());
+    QByteArray halfCharacter;
+    if (form.unit != CodeUnit::Byte && text.size() % 2 != 0) {
+        halfCharacter = text.last(1);
+        text.chop(1);
+    }
+    return {form.encoding, SplitAtLineBreaks(text, form.unit), halfCharacter};
 }
 
 QStringList DecodeLogLines(const LogText& text)
@@ -81,5 +87,5 @@ QByteArray JoinLogText(const LogText& text)
     QByteArray bytes = form.mark;
     for (const QByteArray& line : text.lines)
         bytes += line + lineBreak;
-    return bytes;
+    return bytes + text.halfCharacter;
 }

@@ -22,6 +22,9 @@ struct LogText
 {
     LogEncoding encoding = LogEncoding::Locale8Bit;
     QList<QByteArray> lines; // without the mark and the line breaks
+    // A last odd byte of UTF-16, half a character: kept at the very end of the file, so that the
+    // lines a save adds start on whole characters.
+    QByteArray halfCharacter;
 };
 
 LogText SplitLogText(const QByteArray& bytes);

@@ -74,6 +74,9 @@ private slots:
             << QByteArray("\xFE\xFF") + utf16(QStringLiteral("Starté\r\nb\r\n"), false)
             << LogEncoding::Utf16BeBom
             << QStringList{QStringLiteral("Starté"), QStringLiteral("b")};
+        QTest::newRow("odd last byte of UTF-16 is no character")
+            << QByteArray("\xFF\xFE") + utf16(QStringLiteral("a\r\nb"), true) + '\x42'
+            << LogEncoding::Utf16LeBom << QStringList{QStringLiteral("a"), QStringLiteral("b")};
         QTest::newRow("empty file") << QByteArray() << LogEncoding::Locale8Bit << QStringList{};
         QTest::newRow("one empty line")
             << QByteArray("\r\n") << LogEncoding::Locale8Bit << QStringList{QString()};
@@ -119,6 +122,13 @@ private slots:
                    utf16(QStringLiteral("new\r\n"), true);
         QTest::newRow("NUL and every line after it")
             << QByteArrayLiteral("a\r\nb\0c\nd") << QByteArrayLiteral("a\r\nb\0c\r\nd\r\nnew\r\n");
+        // Half a character at the end stays there, so that the lines after it stay readable.
+        QTest::newRow("odd last byte of UTF-16 LE")
+            << QByteArray("\xFF\xFE") + utf16(QStringLiteral("old"), true) + '\x41'
+            << QByteArray("\xFF\xFE") + utf16(QStringLiteral("old\r\nnew\r\n"), true) + '\x41';
+        QTest::newRow("odd last byte of UTF-16 BE after a line break")
+            << QByteArray("\xFE\xFF") + utf16(QStringLiteral("old\r\n"), false) + '\x0D'
+            << QByteArray("\xFE\xFF") + utf16(QStringLiteral("old\r\nnew\r\n"), false) + '\x0D';
     }
 
     void savingKeepsEveryByteItRead()
