@@ -1,7 +1,10 @@
 BUILD_DIR ?= build
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 120
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test demo package clean
+.PHONY: deps configure build run test demo package clean asan-test fuzz-build fuzz-smoke fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -17,6 +20,25 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure
+	$(MAKE) asan-test fuzz-smoke
+
+# The unit and widget tests once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+asan-test: deps
+	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DTALLOWBY_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(ASAN_DIR) -j$$(nproc)
+	cd $(ASAN_DIR) && ctest --output-on-failure -L '^(unit|widget)$$'
+
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DTALLOWBY_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build $(FUZZ_DIR) -j$$(nproc)
+
+# Every fuzz target a few seconds on its corpus (make test), or FUZZ_SECONDS each (make fuzz).
+fuzz-smoke: fuzz-build
+	cd $(FUZZ_DIR) && ctest --output-on-failure -j$$(nproc) -L fuzz
+
+fuzz: fuzz-build
+	cd $(FUZZ_DIR) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j$$(nproc) -L fuzz
 
 demo: build
 	python3 tests/desktop/demo.py $(BUILD_DIR)
@@ -25,7 +47,7 @@ package: build
 	cd $(BUILD_DIR) && cpack
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
 
 .PHONY: bench
 bench: build

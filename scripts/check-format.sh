@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 folders=()
-for folder in src tests tools bench; do
+for folder in src tests tools bench fuzz; do
   [ -d "$folder" ] && folders+=("$folder")
 done
 find "${folders[@]}" -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror

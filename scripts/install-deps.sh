@@ -19,6 +19,8 @@ packages=(
   # tests: real panels (StatusNotifierItem hosts and an X11 tray) on a private session bus,
   # with a stand-in notification service written in Python
   xfce4-panel xfconf lxqt-panel dbus-daemon python3-dbus python3-gi
+  # fuzz targets: clang and its libFuzzer and sanitizer run-time libraries
+  clang libclang-rt-14-dev
 )
 
 missing=()
