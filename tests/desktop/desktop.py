@@ -746,10 +746,15 @@ class Tallowby:
         self._choose(self.open_window_menu(), entry, entries)
 
     def _choose(self, menu, entry, entries):
-        """Picks one of entries with the keyboard, which the open menu has grabbed. The last
-        entry (Exit) is reached from below, whether or not the update check's entry has come
-        up meanwhile."""
-        keys = ["Up"] if entry == entries[-1] else ["Down"] * (entries.index(entry) + 1)
+        """Picks one of entries with the keyboard, which the open menu has grabbed. The update
+        check's entry comes up below Settings... when the check ends, so the entries below it
+        are reached from the bottom and those above from the top: either way whether or not
+        the check has ended meanwhile."""
+        index = entries.index(entry)
+        if index > entries.index("Settings..."):
+            keys = ["Up"] * (len(entries) - index)
+        else:
+            keys = ["Down"] * (index + 1)
         self.desktop.run("xdotool", "key", *keys, "Return")
         wait_for(lambda: not self.desktop.is_viewable(menu), "the menu to close")
 
