@@ -14,7 +14,7 @@ void DesktopNotifications::Show(const QString& iconName, const QString& summary,
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    // Urgency 1 is "normal"; the specification wants it as a byte.
+    // Urgency 1 is "normal"; the notification protocol wants a byte.
     QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
     if (!QGuiApplication::desktopFileName().isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), QGuiApplication::desktopFileName());
