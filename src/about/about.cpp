@@ -3,6 +3,7 @@
 #include "MatrixImage.h"
 #include "Opener.h"
 #include "Random.h"
+#include "WindowHints.h"
 #include "ui_about.h"
 
 #include <QFileInfo>
@@ -60,8 +61,8 @@ MatrixAnimation& AboutAnimation()
 }
 
 TAboutBox::TAboutBox(AboutBoxContent content, QWidget* parent, AboutBoxActions actions)
-    : QDialog(parent,
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, ToolWindowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_ui(new Ui::TAboutBox), m_content(std::move(content)),
       m_actions(WithDefaults(std::move(actions))), tmTimer(this), PopupMenu1(new QMenu(this)),
       m_animation(AboutAnimation()), m_popupBelow(m_actions.tickCount)

@@ -16,7 +16,7 @@ int main(int argc, char* argv[])
     const NamedMarker marker(QStringLiteral("MERIDAX_Tallowby"));
     Randomize();
     SetExtraCertificateAuthority(ExtraCertificateAuthorityFile);
-    PreferX11Platform();
+    ChoosePlatform();
     TallowbyApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallowby"));
     // The installed desktop entry's id, by which desktops give the program's windows and

@@ -1,10 +1,18 @@
 #include "WindowHints.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <xcb/xcb.h>
 
 namespace {
+
+xcb_connection_t* x11Connection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name)
 {
@@ -25,12 +33,24 @@ bool isMapped(xcb_connection_t* connection, xcb_window_t window)
     return mapped;
 }
 
+// Whether the X server is a Wayland compositor's XWayland.
+bool underXWayland()
+{
+    if (!x11Connection())
+        return false;
+    // XWayland names its outputs XWAYLAND0, XWAYLAND1 and so on.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           std::any_of(screens.begin(), screens.end(), [](const QScreen* screen) {
+               return screen->name().startsWith(QLatin1String("XWAYLAND"));
+           });
+}
+
 } // namespace
 
 void KeepOutOfTaskbar(QWidget* window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return;
     const auto id = xcb_window_t(window->winId());
@@ -61,8 +81,7 @@ void KeepOutOfTaskbar(QWidget* window)
 
 bool MappedOnScreen(QWidget* window)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection || !window->windowHandle())
         return true;
     return isMapped(connection, xcb_window_t(window->winId()));
@@ -70,8 +89,7 @@ bool MappedOnScreen(QWidget* window)
 
 bool PointerButtonHeld()
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (!connection)
         return QGuiApplication::mouseButtons() != Qt::NoButton;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
@@ -84,9 +102,15 @@ bool PointerButtonHeld()
     return held;
 }
 
-void PreferX11Platform()
+void ChoosePlatform()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
+}
+
+Qt::WindowType ToolWindowType()
+{
+    return underXWayland() ? Qt::Window : Qt::Tool;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 class QWidget;
 
 // Keeps a window out of the taskbar and the pager. On X11 this sets _NET_WM_STATE_SKIP_TASKBAR
@@ -17,6 +19,15 @@ bool MappedOnScreen(QWidget* window);
 // are known.
 bool PointerButtonHeld();
 
-// Before the application object exists: under Wayland, ask for the X11 platform (XWayland)
-// unless the user chose one, because a Wayland client cannot place its own window.
-void PreferX11Platform();
+// Before the application object exists, unless the user chose a platform: inside a Wayland
+// session the X11 one (XWayland), because a Wayland client cannot place its own window; Qt's
+// Wayland platform when the session has no X server, where xcb could not start at all.
+void ChoosePlatform();
+
+// The type of the program's small windows of their own (the uptime window, the about box, the
+// update notice): a tool window, except under XWayland. Qt raises a tool window before mapping
+// it, and weston answers that restacking request by moving the window to its frame's corner, so
+// the place asked for is lost. Weston also maps a utility window outside its shell: unplaced,
+// with its X position not where it shows (menus then open off the pointer by the frame's size),
+// and on screen only at the next repaint something else causes, up to a minute later.
+Qt::WindowType ToolWindowType();

@@ -25,7 +25,7 @@ TForm2::~TForm2() = default;
 void TForm2::FormCreate(const QString& caption)
 {
     setWindowTitle(caption);
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    setWindowFlags(ToolWindowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     resize(DesignClientSize);
 
