@@ -34,6 +34,17 @@ TRAYER = [
 ]
 
 
+def build_folder(argv):
+    """The build folder a test script was given, once it holds the built program."""
+    if len(argv) < 2 or argv[1].startswith("-"):
+        sys.exit(f"usage: {argv[0]} <build-dir> [unittest arguments]")
+    folder = os.path.abspath(argv[1])
+    binary = os.path.join(folder, "tallowby")
+    if not os.access(binary, os.X_OK):
+        sys.exit(f"{binary} is not an executable; build the program first")
+    return folder
+
+
 class DesktopError(RuntimeError):
     pass
 
@@ -486,6 +497,13 @@ class Screenshot:
     def pixel(self, x, y):
         at = (y * self.width + x) * 3
         return tuple(self._rgb[at:at + 3])
+
+    def count(self, colour):
+        """How many pixels have exactly this (red, green, blue) colour."""
+        pixel, found, at = bytes(colour), 0, -1
+        while (at := self._rgb.find(pixel, at + 1)) != -1:
+            found += at % 3 == 0
+        return found
 
     def region(self, x, y, width, height):
         """The raw RGB rows of a rectangle, for telling whether it changed."""

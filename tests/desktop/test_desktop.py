@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (  # noqa: E402
     MENU_ENTRIES_AFTER_CHECK, SCREEN_WIDTH, WINDOW_CAPTION, LocalMakerServer, Tallowby,
-    VirtualDesktop, never, wait_for)
+    VirtualDesktop, build_folder, never, wait_for)
 
 BUILD_DIR = None
 
@@ -830,12 +830,7 @@ class AboutBox(DesktopTest):
 
 def main(argv):
     global BUILD_DIR
-    if len(argv) < 2 or argv[1].startswith("-"):
-        sys.exit(f"usage: {argv[0]} <build-dir> [unittest arguments]")
-    BUILD_DIR = os.path.abspath(argv[1])
-    binary = os.path.join(BUILD_DIR, "tallowby")
-    if not os.access(binary, os.X_OK):
-        sys.exit(f"{binary} is not an executable; build the program first")
+    BUILD_DIR = build_folder(argv)
     unittest.main(argv=[argv[0]] + argv[2:], verbosity=2)
 
 
