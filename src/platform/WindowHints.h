@@ -24,10 +24,10 @@ bool PointerButtonHeld();
 // Wayland platform when the session has no X server, where xcb could not start at all.
 void ChoosePlatform();
 
-// The type of the program's small windows of their own (the uptime window, the about box, the
-// update notice): a tool window, except under XWayland. Qt raises a tool window before mapping
-// it, and weston answers that restacking request by moving the window to its frame's corner, so
-// the place asked for is lost. Weston also maps a utility window outside its shell: unplaced,
-// with its X position not where it shows (menus then open off the pointer by the frame's size),
-// and on screen only at the next repaint something else causes, up to a minute later.
+// The type of the uptime window and the about box: a tool window, except under XWayland. Qt
+// raises a tool window before mapping it, and weston answers that restacking request by moving
+// the window to its frame's corner, so the place asked for is lost. Weston also maps a utility
+// window outside its shell: unplaced, with its X position not where it shows (menus then open
+// off the pointer by the frame's size), and on screen only at the next repaint something else
+// causes, up to a minute later.
 Qt::WindowType ToolWindowType();
