@@ -60,6 +60,7 @@ class Weston(VirtualDesktop):
     weston's clients end with the Xvfb's other processes.
     """
 
+    folder_prefix = "tallowby-weston-"
     WIDTH = 1024
     HEIGHT = 700
 
@@ -68,14 +69,14 @@ class Weston(VirtualDesktop):
 
     def _start(self):
         super()._start()
-        runtime = os.path.join(self._dir, "runtime")
+        runtime = os.path.join(self.folder, "runtime")
         os.makedirs(runtime, mode=0o700)
-        config = os.path.join(self._dir, "weston.ini")
+        config = os.path.join(self.folder, "weston.ini")
         with open(config, "w") as file:
             file.write(WESTON_INI)
-        self._log_path = os.path.join(self._dir, "weston.log")
+        self._log_path = os.path.join(self.folder, "weston.log")
         self.socket = os.path.join(runtime, "wayland-tallowby")
-        self._spawn(
+        self.spawn(
             ["weston", f"--config={config}", "--backend=x11-backend.so", "--use-pixman",
              "--xwayland", "--idle-time=0", "--socket=wayland-tallowby", f"--width={self.WIDTH}",
              f"--height={self.HEIGHT}", f"--log={self._log_path}"],
@@ -88,7 +89,7 @@ class Weston(VirtualDesktop):
                                           f"its log ends:\n{self.log()[-2000:]}", 30))
         wait_for(lambda: os.path.exists(self.socket), "weston's Wayland socket")
         background = tuple(BACKGROUND.to_bytes(3, "big"))
-        self.screenshot_when(os.path.join(self._dir, "started.png"),
+        self.screenshot_when(os.path.join(self.folder, "started.png"),
                              lambda shot: shot.pixel(10, 10) == background,
                              "weston to paint its background", 30)
 
