@@ -74,12 +74,13 @@ class Weston(VirtualDesktop):
         config = os.path.join(self.folder, "weston.ini")
         with open(config, "w") as file:
             file.write(WESTON_INI)
+        # spawn() keeps weston's output in the folder as weston.log.
         self._log_path = os.path.join(self.folder, "weston.log")
         self.socket = os.path.join(runtime, "wayland-tallowby")
         self.spawn(
             ["weston", f"--config={config}", "--backend=x11-backend.so", "--use-pixman",
              "--xwayland", "--idle-time=0", "--socket=wayland-tallowby", f"--width={self.WIDTH}",
-             f"--height={self.HEIGHT}", f"--log={self._log_path}"],
+             f"--height={self.HEIGHT}"],
             self.env(XDG_RUNTIME_DIR=runtime), "weston")
 
         def xwayland_display():
@@ -89,9 +90,9 @@ class Weston(VirtualDesktop):
                                           f"its log ends:\n{self.log()[-2000:]}", 30))
         wait_for(lambda: os.path.exists(self.socket), "weston's Wayland socket")
         background = tuple(BACKGROUND.to_bytes(3, "big"))
-        self.screenshot_when(os.path.join(self.folder, "started.png"),
-                             lambda shot: shot.pixel(10, 10) == background,
-                             "weston to paint its background", 30)
+        self.wait_started(
+            lambda: self.screenshot(os.path.join(self.folder, "started.png")).pixel(10, 10)
+            == background, "weston to paint its background", 30)
 
     def log(self):
         try:
