@@ -90,9 +90,13 @@ class Weston(VirtualDesktop):
                                           f"its log ends:\n{self.log()[-2000:]}", 30))
         wait_for(lambda: os.path.exists(self.socket), "weston's Wayland socket")
         background = tuple(BACKGROUND.to_bytes(3, "big"))
-        self.wait_started(
-            lambda: self.screenshot(os.path.join(self.folder, "started.png")).pixel(10, 10)
-            == background, "weston to paint its background", 30)
+        # The pointer may be over any one of the corners.
+        corners = ((10, 10), (self.WIDTH - 10, 10), (10, self.HEIGHT - 10))
+
+        def painted():
+            shot = self.screenshot(os.path.join(self.folder, "started.png"))
+            return any(shot.pixel(*corner) == background for corner in corners)
+        self.wait_started(painted, "weston to paint its background", 30)
 
     def log(self):
         try:
@@ -153,6 +157,11 @@ class UnderXWayland(WestonTest):
                     f"screen; weston's log ends:\n{self.weston.log()[-1500:]}", SHOW_BOUND)
         return window, xwayland.client_geometry(window)
 
+    def active_window(self):
+        out = self.weston.xwayland.run("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+        match = re.search(r"# (0x[0-9a-f]+)", out)
+        return match and int(match.group(1), 16)
+
     def test_window_shows_at_its_stored_place(self):
         window, client = self.shown_on_screen(self.STORED, "weston-window")
         # weston puts its frame's outer corner where the program asked for the window, and
@@ -165,6 +174,10 @@ class UnderXWayland(WestonTest):
 
     def test_right_click_menu_opens_at_the_pointer(self):
         window, client = self.shown_on_screen(self.STORED, "weston-before-menu")
+        # weston activates the window it maps; the window's own press must not be the one that
+        # activates it.
+        wait_for(lambda: self.active_window() == window, lambda: f"weston to activate window "
+                 f"{window}; the active one is {self.active_window()}")
         # Above and left of the text, so the window's background is under the menu's corner.
         press = (client[0] + 5, client[1] + 5)
         corner = (press[0] + 4, press[1] + 4)
