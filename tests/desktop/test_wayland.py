@@ -200,14 +200,15 @@ class WaylandAlone(WestonTest):
     """No X server in the session: DISPLAY is empty, as where XWayland is off."""
 
     def test_starts_shows_its_window_and_ends_on_sigterm(self):
+        # XWayland's display only gives the runner its environment, which DISPLAY then empties.
         app = self.start(self.weston.xwayland, env={"DISPLAY": ""})
 
         def light_yellow_area(shot):
             # The window's surface: its client area, less the label's text.
             return shot.count(LIGHT_YELLOW) >= 355 * 45 // 2
         try:
-            self.weston.screenshot_when(self.shot_path("wayland-window"),
-                                              light_yellow_area, "the window on screen")
+            self.weston.screenshot_when(self.shot_path("wayland-window"), light_yellow_area,
+                                        "the window on screen")
         finally:
             self.assertTrue(app.running(), f"exited with {app.process.returncode}; "
                                            f"output:\n{app.output()}")
