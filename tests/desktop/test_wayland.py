@@ -98,6 +98,18 @@ class Weston(VirtualDesktop):
             return any(shot.pixel(*corner) == background for corner in corners)
         self.wait_started(painted, "weston to paint its background", 30)
 
+        # weston learns of the pointer when it enters weston's window, and now and then misses
+        # a pointer that was inside already when the window came up: its own cursor then stays
+        # at its corner and presses go nowhere. Out and back in, and weston's cursor follows.
+        middle = (self.WIDTH // 2, self.HEIGHT // 2)
+
+        def follows_pointer():
+            self.run("xdotool", "mousemove", str(self.WIDTH + 20), str(self.HEIGHT + 20),
+                     "mousemove", str(middle[0]), str(middle[1]))
+            shot = self.screenshot(os.path.join(self.folder, "pointer.png"))
+            return shot.pixel(middle[0] + 2, middle[1] + 6) != background
+        self.wait_started(follows_pointer, "weston's cursor to follow the pointer")
+
     def log(self):
         try:
             with open(self._log_path, encoding="utf-8", errors="replace") as file:
@@ -173,14 +185,17 @@ class UnderXWayland(WestonTest):
         self.assertTrue(self.app.running())
 
     def test_right_click_menu_opens_at_the_pointer(self):
-        window, client = self.shown_on_screen(self.STORED, "weston-before-menu")
+        # Away from the other test's window: weston 10 repaints nothing when an X menu closes,
+        # and the closed menu stays on its screen until something else is drawn there.
+        window, client = self.shown_on_screen({"Left": 500, "Top": 350}, "weston-before-menu")
         # weston activates the window it maps; the window's own press must not be the one that
         # activates it.
         wait_for(lambda: self.active_window() == window, lambda: f"weston to activate window "
                  f"{window}; the active one is {self.active_window()}")
-        # Above and left of the text, so the window's background is under the menu's corner.
+        # Above and left of the text, so the window's background is under the menu's top row;
+        # the pointer's arrow covers the menu's very corner.
         press = (client[0] + 5, client[1] + 5)
-        corner = (press[0] + 4, press[1] + 4)
+        corner = (press[0] + 40, press[1] + 4)
         before = self.weston.screenshot(self.shot_path("weston-menu"))
         self.assertEqual(before.pixel(*corner), LIGHT_YELLOW)
 
@@ -194,6 +209,7 @@ class UnderXWayland(WestonTest):
             self.shot_path("weston-menu"), lambda shot: shot.pixel(*corner) != LIGHT_YELLOW,
             f"the menu painted over the window at {corner}")
         self.weston.run("xdotool", "key", "Escape")
+        wait_for(lambda: not self.weston.xwayland.is_viewable(menus[0]), "the menu to close")
 
 
 class WaylandAlone(WestonTest):
