@@ -1,21 +1,16 @@
 #pragma once
 
-#include "Error.h"
+#include "RequestError.h"
 
 #include <QString>
 #include <QStringList>
 
-// A failed exchange with a web server; the message is the HTTP library's.
-class RequestError : public Error
-{
-public:
-    using Error::Error;
-    QString typeName() const override { return QStringLiteral("RequestError"); }
-};
+class CurlLibrary;
 
 // Posts the fields ("name=value" texts in wire order; the name ends at the first "=") as a form
 // and returns the reply body as text. Connecting may take timeoutMs, the whole exchange twice
-// that. Sets libcurl up at its first call.
+// that. Loads and sets up libcurl at its first call; when it cannot be loaded, the request fails
+// as any other does.
 //
 // An address that begins with "https://" (exactly so, in lower case) asks for "Connection:
 // close", declares the body UTF-8, follows redirections to https only and returns the body of
@@ -23,3 +18,7 @@ public:
 // follows no redirection. Certificates and host names are always checked; a reply body larger
 // than 1 MiB is a failure.
 QString PostRequest(const QString& address, const QStringList& fields, int timeoutMs);
+
+// The same through the given libcurl instead of the installed one.
+QString PostRequestWith(CurlLibrary& curl, const QString& address, const QStringList& fields,
+                        int timeoutMs);

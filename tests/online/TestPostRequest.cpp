@@ -1,3 +1,4 @@
+#include "CurlLibrary.h"
 #include "ExtraAuthority.h"
 #include "MakerServer.h"
 #include "PostRequest.h"
@@ -29,10 +30,11 @@ class TestPostRequest : public QObject
     }
 
     // The message of the RequestError that posting to the address raises, or a failure.
-    static QString failureOf(const QString& address, int timeout = timeoutMs)
+    static QString failureOf(const QString& address, int timeout = timeoutMs,
+                             CurlLibrary& curl = CurlLibrary::installed())
     {
         try {
-            const QString reply = PostRequest(address, {u"cmd=check"_s}, timeout);
+            const QString reply = PostRequestWith(curl, address, {u"cmd=check"_s}, timeout);
             QTest::qFail(qPrintable(u"no error; the reply was: "_s + reply.left(80)), __FILE__,
                          __LINE__);
         } catch (const RequestError& error) {
@@ -271,6 +273,33 @@ private slots:
         server.script({MakerServer::reply(200, u"fine"_s)});
         const QString failure = failureOf(server.httpsBase() + path);
         QVERIFY2(failure.contains(u"certificate"_s), qPrintable(failure));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    // A libcurl that cannot be loaded, or that is not libcurl, fails the exchange as an
+    // unreachable server does: a RequestError naming the cause, nothing sent, and the same
+    // again at the next attempt rather than a call into a half-loaded library.
+    void unloadableLibraryFailsTheExchange_data()
+    {
+        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("no such library")
+            << "libcurl-not-installed.so.4"_ba << u"libcurl-not-installed.so.4"_s;
+        QTest::newRow("a library without libcurl's functions")
+            << "libc.so.6"_ba << u"undefined symbol: curl_"_s;
+    }
+
+    void unloadableLibraryFailsTheExchange()
+    {
+        QFETCH(QByteArray, fileName);
+        QFETCH(QString, message);
+        CurlLibrary curl(fileName);
+        server.script({MakerServer::reply(200, u"fine"_s)});
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const QString failure = failureOf(server.httpsBase() + path, timeoutMs, curl);
+            QVERIFY2(failure.contains(message), qPrintable(failure));
+        }
         QVERIFY(server.requests().isEmpty());
     }
 

@@ -23,7 +23,7 @@ from desktop import WINDOW_CAPTION, Tallowby, VirtualDesktop  # noqa: E402
 SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir)
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 # What the program loads or starts at run time, which dpkg-shlibdeps cannot see.
-RUN_TIME_PACKAGES = ("libqt6svg6", "xdg-utils", "ca-certificates")
+RUN_TIME_PACKAGES = ("libcurl4", "libqt6svg6", "xdg-utils", "ca-certificates")
 
 BUILD_DIR = PACKAGE_FILE = ROOT = APP_ID = None
 
@@ -131,10 +131,19 @@ class Contents(unittest.TestCase):
         depends = {re.split(r"[ (]", item.strip())[0]
                    for item in control_field("Depends").split(",")}
         # dpkg-shlibdeps found the libraries the program links.
-        for package in ("libc6", "libqt6widgets6", "libcurl4", "libsystemd0") + RUN_TIME_PACKAGES:
+        for package in ("libc6", "libqt6widgets6", "libsystemd0") + RUN_TIME_PACKAGES:
             with self.subTest(package=package):
                 self.assertIn(package, depends)
         self.assertEqual(control_field("Section"), "utils")
+
+    def test_program_does_not_link_libcurl(self):
+        # It loads libcurl at the first request: linked, libcurl and the TLS, LDAP and SSH
+        # libraries it brings along would be loaded before the window shows.
+        dynamic = subprocess.run(["readelf", "--dynamic", in_root("usr/lib/tallowby/tallowby")],
+                                 capture_output=True, text=True, check=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dynamic)
+        self.assertIn("libQt6Widgets.so.6", needed)
+        self.assertFalse([name for name in needed if name.startswith("libcurl")], needed)
 
 
 class Run(unittest.TestCase):
