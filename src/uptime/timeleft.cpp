@@ -236,8 +236,12 @@ void TForm2::WMMove()
 void TForm2::FormResize()
 {
     // No layout: a layout would make the label's text set the window's minimum size, and the
-    // size is the user's alone; the text wraps and clips inside it.
-    Label1->setGeometry(rect().adjusted(LabelInset, LabelInset, -LabelInset, -LabelInset));
+    // size is the user's alone; the text wraps and clips inside it. A fixed size, because a
+    // label free to grow asks its window for a layout pass at every new text, an event and a
+    // wake-up each second for nothing.
+    const QRect inside = rect().adjusted(LabelInset, LabelInset, -LabelInset, -LabelInset);
+    Label1->setFixedSize(inside.size());
+    Label1->move(inside.topLeft());
     if (!StartupPlacementOver())
         return;
     const QSize outer = frameGeometry().size();

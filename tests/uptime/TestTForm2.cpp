@@ -8,6 +8,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// Counts the layout requests posted to the object it filters.
+class LayoutRequests : public QObject
+{
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 class TestTForm2 : public QObject
 {
     Q_OBJECT
@@ -152,6 +164,21 @@ private slots:
         QCOMPARE(m_form->size(), size);
         QCOMPARE(m_form->Label1->geometry(), QRect(QPoint(3, 3), size - QSize(6, 6)));
         QVERIFY(!QFile::exists(m_ini->path()));
+    }
+
+    // Each second's new text repaints the label and nothing else: no layout pass of the window.
+    void newTextAsksNoLayout()
+    {
+        showAt({200, 150});
+        QTest::qWait(50);
+        LayoutRequests requests;
+        m_form->installEventFilter(&requests);
+        for (const char* text : {"0 days 1 hours 2 minutes 3 seconds",
+                                 "0 days 1 hours 2 minutes 4 seconds and a longer text"}) {
+            m_form->Label1->setText(QLatin1String(text));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(requests.count, 0);
     }
 
     void closeOnlyHides()
