@@ -1,6 +1,7 @@
 """Start-up of Tallowby side by side with a bare Qt tray program, on a throw-away X desktop.
 
-Usage: python3 bench/startup.py [--runs N] [--program PATH] [--bare PATH] [build-dir]
+Usage: python3 bench/startup.py [--runs N] [--program PATH] [--bare PATH] [--rows FILE]
+                                [build-dir]
 
 The two run in turn, several times each, every run with a home folder of its own. For each
 run: the time from starting the process to its window being mapped, the processor time the
@@ -16,7 +17,6 @@ import argparse
 import os
 import queue
 import re
-import statistics
 import subprocess
 import sys
 import threading
@@ -28,11 +28,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
                                 "desktop"))
 
 from desktop import WINDOW_CAPTION, Tallowby, VirtualDesktop, wait_for  # noqa: E402
+from table import append_rows, goal, render, row  # noqa: E402
 
 BARE_CAPTION = "Bare Qt tray program"
 MAP_TIMEOUT = 20.0
 FIGURES = (("start-up to mapped", "ms"), ("CPU time to mapped", "ms"), ("VmHWM", "MiB"),
            ("private memory", "MiB"))
+RATIO_GOAL = goal("ratio <= 1.10", "ratio", "<=", 1.10)
 
 
 class MapTimes:
@@ -136,19 +138,10 @@ def measure(desktop, maps, binary, caption):
                 return ((mapped - started) * 1000, cpu * 1000, hwm, private)
 
 
-def table(program, bare):
-    rows = [f"{'figure':<20}{'program median (min-max)':>30}{'bare median (min-max)':>30}"
-            f"{'ratio':>8}"]
-    for index, (name, unit) in enumerate(FIGURES):
-        a = [sample[index] for sample in program]
-        b = [sample[index] for sample in bare]
-
-        def cell(values):
-            return (f"{statistics.median(values):.1f} ({min(values):.1f}-{max(values):.1f})"
-                    f" {unit}")
-        ratio = statistics.median(a) / statistics.median(b)
-        rows.append(f"{name:<20}{cell(a):>30}{cell(b):>30}{ratio:>8.2f}")
-    return "\n".join(rows)
+def rows(program, bare):
+    return [row(name, unit, [sample[index] for sample in program], "bare",
+                [sample[index] for sample in bare], RATIO_GOAL)
+            for index, (name, unit) in enumerate(FIGURES)]
 
 
 def main(argv):
@@ -157,6 +150,7 @@ def main(argv):
     parser.add_argument("--runs", type=int, default=7, help="counted runs of each (7)")
     parser.add_argument("--program", help="the program (build-dir/tallowby)")
     parser.add_argument("--bare", help="the bare program (build-dir/bench/BareTray)")
+    parser.add_argument("--rows", help="also append the rows to this file, for bench/table.py")
     args = parser.parse_args(argv[1:])
     program = os.path.abspath(args.program or os.path.join(args.build_dir, "tallowby"))
     bare = os.path.abspath(args.bare or os.path.join(args.build_dir, "bench", "BareTray"))
@@ -176,8 +170,10 @@ def main(argv):
                         samples[binary].append(sample)
         finally:
             maps.close()
-    print(f"program: {program}\nbare:    {bare}\n{args.runs} runs each, in turn\n")
-    print(table(samples[program], samples[bare]))
+    table_rows = rows(samples[program], samples[bare])
+    print(f"start-up, {args.runs} runs of each in turn\nprogram: {program}\nbare:    {bare}\n"
+          f"{render(table_rows)}\n")
+    append_rows(args.rows, table_rows)
 
 
 if __name__ == "__main__":

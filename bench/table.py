@@ -49,7 +49,7 @@ def read_rows(paths):
 
 
 def _number(value):
-    if value == 0 or abs(value) >= 100:
+    if float(value).is_integer() or abs(value) >= 100:
         return f"{value:.0f}"
     return f"{value:.3g}" if abs(value) < 1 else f"{value:.1f}"
 
