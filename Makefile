@@ -49,9 +49,18 @@ package: build
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
 
+# Each benchmark prints its own section and adds its rows to one file; the table of them all
+# comes last. Builds only the programs the benchmarks run.
+BENCH_ROWS = $(BUILD_DIR)/bench-rows.jsonl
+
 .PHONY: bench
-bench: build
-	./$(BUILD_DIR)/bench/BenchHotPaths -iterations 1000
-	python3 bench/startup.py $(BUILD_DIR)
-	python3 bench/idle.py $(BUILD_DIR)
-	python3 bench/about_box.py $(BUILD_DIR)
+bench: configure
+	cmake --build $(BUILD_DIR) -j$$(nproc) --target bench_programs
+	rm -f $(BENCH_ROWS)
+	python3 bench/startup.py --rows $(BENCH_ROWS) $(BUILD_DIR)
+	python3 bench/idle.py --rows $(BENCH_ROWS) $(BUILD_DIR)
+	python3 bench/hot_paths.py --rows $(BENCH_ROWS) $(BUILD_DIR)
+	python3 bench/refresh_gap.py --rows $(BENCH_ROWS) $(BUILD_DIR)
+	python3 bench/about_box.py --rows $(BENCH_ROWS) $(BUILD_DIR)
+	@echo
+	@python3 bench/table.py $(BENCH_ROWS)

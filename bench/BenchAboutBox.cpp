@@ -1,6 +1,8 @@
 // The open about box's processor time per second of its falling letters, against the same box
-// with its animation timer stopped. Needs a display: bench/about_box.py runs it on a virtual one.
-// Run: BenchAboutBox [seconds]
+// with its animation timer stopped, in turns. Needs a display: bench/about_box.py runs it on a
+// virtual one.
+// Run: BenchAboutBox [seconds of each stretch] [rounds]
+// Prints a line for each round: "animated <ms per s> stopped <ms per s>".
 #include "about.h"
 
 #include <QApplication>
@@ -33,18 +35,22 @@ double CpuMsPerSecond(int seconds)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     auto* box = new TAboutBox({QStringLiteral("Tallowby"), QStringLiteral("1.7"), QIcon(),
                                QStringLiteral("tallowby.invalid"),
                                QStringLiteral("http://tallowby.invalid"), QString()});
     box->show();
     CpuMsPerSecond(2); // showing and the first paints
-    const double animated = CpuMsPerSecond(seconds);
-    box->findChild<QTimer*>(QStringLiteral("tmTimer"))->stop();
-    const double stopped = CpuMsPerSecond(seconds);
-    std::printf("about box CPU, ms per s: animated %.2f  stopped %.2f  (%.2f%% vs %.2f%% of a "
-                "core, over %d s each)\n",
-                animated, stopped, animated / 10, stopped / 10, seconds);
+    auto* animation = box->findChild<QTimer*>(QStringLiteral("tmTimer"));
+    for (int round = 0; round < rounds; ++round) {
+        const double animated = CpuMsPerSecond(seconds);
+        animation->stop();
+        const double stopped = CpuMsPerSecond(seconds);
+        animation->start();
+        std::printf("animated %.3f stopped %.3f\n", animated, stopped);
+        std::fflush(stdout);
+    }
     delete box;
     return 0;
 }
