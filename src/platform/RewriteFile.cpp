@@ -4,7 +4,24 @@
 #include "ReadWholeFile.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <cstring>
+#include <mutex>
+
+namespace {
+// A drag rewrites the settings many times a second, and listing the folder at each write halved
+// their rate; temporaries left by a copy killed meanwhile go at the next start's first write.
+bool firstRewriteOf(const QString& path)
+{
+    static std::mutex mutex;
+    static QSet<QString> rewritten;
+    const std::lock_guard lock(mutex);
+    if (rewritten.contains(path))
+        return false;
+    rewritten.insert(path);
+    return true;
+}
+} // namespace
 
 bool RewriteFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
                  FileSync sync, QString* error)
@@ -16,7 +33,8 @@ bool RewriteFile(const QString& path, const std::function<QByteArray(const QByte
         *error = QString::fromLocal8Bit(std::strerror(lock.error()));
         return false;
     }
-    RemoveLeftTemporaries(path);
+    if (firstRewriteOf(path))
+        RemoveLeftTemporaries(path);
     const std::optional<QByteArray> current = ReadWholeFile(path, error);
     return current && ReplaceFile(path, change(*current), sync, error);
 }
