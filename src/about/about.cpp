@@ -244,7 +244,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 
 void TAboutBox::FormMouseDown(QMouseEvent* event)
 {
-    m_drag.Press(*event);
+    m_drag.Press(*this, *event);
 }
 
 void TAboutBox::FormMouseMove(QMouseEvent* event)
@@ -254,7 +254,7 @@ void TAboutBox::FormMouseMove(QMouseEvent* event)
 
 void TAboutBox::FormMouseUp()
 {
-    m_drag.Release();
+    m_drag.Release(*this);
 }
 
 void TAboutBox::BitBtn1Click()

@@ -111,7 +111,7 @@ bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 
 void TNewVer::FormMouseDown(QMouseEvent* event)
 {
-    m_drag.Press(*event);
+    m_drag.Press(*this, *event);
 }
 
 void TNewVer::FormMouseMove(QMouseEvent* event)
@@ -121,7 +121,7 @@ void TNewVer::FormMouseMove(QMouseEvent* event)
 
 void TNewVer::FormMouseUp()
 {
-    m_drag.Release();
+    m_drag.Release(*this);
 }
 
 void TNewVer::TimerStartTimer()

@@ -1,34 +1,43 @@
 #pragma once
 
+#include "WindowHints.h"
+
 #include <QMouseEvent>
 #include <QWidget>
 
 // Moving a window by its surface: a press of any button but the right one takes hold, each move
 // while held moves the window by as far as the pointer went, keeping its size, and a release of
 // any button lets go. Points are taken on the screen, so the window's own moves do not feed back.
+// Under a Wayland compositor the press hands the drag to the compositor instead, which follows
+// the pointer itself; at the release the window takes the place the compositor left it at.
 class WindowDrag
 {
 public:
     // False for the right button, which neither starts a drag nor ends one in progress.
-    bool Press(const QMouseEvent& event)
+    bool Press(QWidget& window, const QMouseEvent& event)
     {
         if (event.button() == Qt::RightButton)
             return false;
-        dragging = true;
+        hold = StartCompositorMove(&window) ? Hold::ByCompositor : Hold::Own;
         Remember(event);
         return true;
     }
 
     void Move(QWidget& window, const QMouseEvent& event)
     {
-        if (!dragging)
+        if (hold != Hold::Own)
             return;
         const QPoint p = event.globalPosition().toPoint();
         window.move(window.x() + p.x() - dx, window.y() + p.y() - dy);
         Remember(event);
     }
 
-    void Release() { dragging = false; }
+    void Release(QWidget& window)
+    {
+        if (hold == Hold::ByCompositor)
+            TakePlaceFromServer(&window);
+        hold = Hold::None;
+    }
 
 private:
     void Remember(const QMouseEvent& event)
@@ -38,7 +47,13 @@ private:
         dy = p.y();
     }
 
-    bool dragging = false;
+    enum class Hold
+    {
+        None,
+        Own,
+        ByCompositor
+    };
+    Hold hold = Hold::None;
     int dx = 0;
     int dy = 0;
 };

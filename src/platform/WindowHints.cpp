@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <xcb/xcb.h>
 
@@ -33,8 +34,22 @@ bool isMapped(xcb_connection_t* connection, xcb_window_t window)
     return mapped;
 }
 
-// Whether the X server is a Wayland compositor's XWayland.
-bool underXWayland()
+// Where the window's corner is on the root window, in the X server's pixels.
+std::optional<QPoint> placeOnRoot(xcb_connection_t* connection, xcb_window_t window,
+                                  xcb_window_t root)
+{
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint place(reply->dst_x, reply->dst_y);
+    free(reply);
+    return place;
+}
+
+} // namespace
+
+bool UnderXWayland()
 {
     if (!x11Connection())
         return false;
@@ -45,8 +60,6 @@ bool underXWayland()
                return screen->name().startsWith(QLatin1String("XWAYLAND"));
            });
 }
-
-} // namespace
 
 void KeepOutOfTaskbar(QWidget* window)
 {
@@ -102,6 +115,62 @@ bool PointerButtonHeld()
     return held;
 }
 
+bool StartCompositorMove(QWidget* window)
+{
+    if (!UnderXWayland() && QGuiApplication::platformName() != QLatin1String("wayland"))
+        return false;
+    QWindow* handle = window->window()->windowHandle();
+    return handle && handle->startSystemMove();
+}
+
+std::optional<QPoint> TakePlaceFromServer(QWidget* window)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window->window()->windowHandle())
+        return std::nullopt;
+    const auto id = xcb_window_t(window->window()->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::optional<QPoint> client = placeOnRoot(connection, id, root);
+    xcb_get_geometry_reply_t* size =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr);
+    if (client && size) {
+        // What ICCCM has a window manager send when it moves a client's frame: the client's
+        // place on the root window, which Qt takes from a sent event as it stands. With no
+        // event mask it goes to this program alone; weston, which also watches the window,
+        // would take the place for one inside its frame.
+        xcb_configure_notify_event_t notice{};
+        notice.response_type = XCB_CONFIGURE_NOTIFY;
+        notice.event = id;
+        notice.window = id;
+        notice.x = qint16(client->x());
+        notice.y = qint16(client->y());
+        notice.width = size->width;
+        notice.height = size->height;
+        xcb_send_event(connection, 0, id, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notice));
+        xcb_flush(connection);
+    }
+    free(size);
+
+    // The frame is the window's ancestor that is a child of the root window.
+    xcb_window_t frame = id;
+    for (;;) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, frame), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        free(tree);
+        if (parent == XCB_WINDOW_NONE)
+            return std::nullopt;
+        if (parent == root)
+            break;
+        frame = parent;
+    }
+    const std::optional<QPoint> corner = placeOnRoot(connection, frame, root);
+    if (!corner)
+        return std::nullopt;
+    return (QPointF(*corner) / window->devicePixelRatioF()).toPoint();
+}
+
 void ChoosePlatform()
 {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
@@ -112,5 +181,5 @@ void ChoosePlatform()
 
 Qt::WindowType ToolWindowType()
 {
-    return underXWayland() ? Qt::Window : Qt::Tool;
+    return UnderXWayland() ? Qt::Window : Qt::Tool;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPoint>
 #include <QtCore/qnamespace.h>
+#include <optional>
 
 class QWidget;
 
@@ -18,6 +20,23 @@ bool MappedOnScreen(QWidget* window);
 // while the user drags or resizes a window by it. Without X11, only presses on our own windows
 // are known.
 bool PointerButtonHeld();
+
+// Whether the X server is a Wayland compositor's XWayland.
+bool UnderXWayland();
+
+// Hands a drag of the window by its surface to a Wayland compositor (through XWayland's
+// _NET_WM_MOVERESIZE or Qt's Wayland platform), which then follows the pointer itself: weston's
+// X11 window manager ignores the moves a client asks for once its window is mapped, and a
+// Wayland client cannot move its window at all. False where the program moves the window
+// itself, as on a plain X11 desktop, or where the compositor turned the request down.
+bool StartCompositorMove(QWidget* window);
+
+// weston moves the X frame of a window, once after mapping it and then while it drags it,
+// without the synthetic ConfigureNotify a window manager owes the client (ICCCM 4.1.5), and Qt
+// keeps a place the window no longer has. This sends the window that notice itself, with its
+// place as the X server has it, and returns where the outer corner of the window manager's
+// frame window is. Nothing without X11.
+std::optional<QPoint> TakePlaceFromServer(QWidget* window);
 
 // Before the application object exists, unless the user chose a platform: inside a Wayland
 // session the X11 one (XWayland), because a Wayland client cannot place its own window; Qt's

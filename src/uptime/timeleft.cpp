@@ -141,6 +141,10 @@ bool TForm2::StartupPlacementOver()
 
 void TForm2::EndStartupPlacement()
 {
+    if (m_placing && UnderXWayland()) {
+        if (const std::optional<QPoint> frame = TakePlaceFromServer(this))
+            m_shadowOffset = m_mappedAt - *frame;
+    }
     m_placing = false;
     m_placingTimeout.stop();
 }
@@ -149,11 +153,18 @@ void TForm2::SettleStartupPlacement()
 {
     EndStartupPlacement();
     // Wherever the window manager has put the window by now (it may clamp start-up's place
-    // to the screen) is start-up's doing too; only a change from here is the user's.
+    // to the screen) is start-up's doing too; only a change from here is the user's. Under
+    // XWayland that is where it was mapped, and Qt may not have heard of it yet.
     if (KnownFrame()) {
-        m_knownPosition = frameGeometry().topLeft();
+        m_knownPosition = UnderXWayland() ? m_mappedAt : frameGeometry().topLeft();
         m_knownSize = frameGeometry().size();
     }
+}
+
+// The place the settings store: the outer corner of the frame, as start-up asks for it.
+QPoint TForm2::OuterPosition() const
+{
+    return frameGeometry().topLeft() + m_shadowOffset;
 }
 
 void TForm2::closeEvent(QCloseEvent* event)
@@ -168,6 +179,9 @@ void TForm2::closeEvent(QCloseEvent* event)
 
 void TForm2::showEvent(QShowEvent* event)
 {
+    // Qt maps the window right after this, where start-up has put it.
+    if (m_placing)
+        m_mappedAt = pos();
     QWidget::showEvent(event);
     FormShow();
 }
@@ -225,7 +239,7 @@ void TForm2::WMMove()
 {
     if (!StartupPlacementOver())
         return;
-    const QPoint position = frameGeometry().topLeft();
+    const QPoint position = OuterPosition();
     if (!StartupDone || !KnownFrame() || position == m_knownPosition)
         return;
     m_knownPosition = position;
@@ -254,7 +268,7 @@ void TForm2::FormResize()
 
 void TForm2::FormMouseDown(QMouseEvent* event)
 {
-    if (!dragging.Press(*event)) {
+    if (!dragging.Press(*this, *event)) {
         emit RightButtonPressed();
         return;
     }
@@ -268,7 +282,7 @@ void TForm2::FormMouseMove(QMouseEvent* event)
 
 void TForm2::FormMouseUp()
 {
-    dragging.Release();
+    dragging.Release(*this);
 }
 
 void TForm2::TimerMinimizedTimer()

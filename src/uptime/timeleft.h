@@ -82,6 +82,7 @@ private:
     std::optional<QMargins> KnownFrame() const;
     void SetOuterGeometry(const QRect& outer, const QMargins& frame);
     void ApplyStartupGeometry(const QMargins& frame);
+    QPoint OuterPosition() const;
     bool StartupPlacementOver();
     void EndStartupPlacement();
     void SettleStartupPlacement();
@@ -109,4 +110,9 @@ private:
     // nothing.
     QPoint m_knownPosition;
     QSize m_knownSize;
+    // Under XWayland: where start-up had the window when it was mapped, where weston puts the
+    // corner of the frame it draws, and how far that corner lies inside the frame window Qt
+    // measures, which also holds weston's shadow. Weston takes no later move from the program.
+    QPoint m_mappedAt;
+    QPoint m_shadowOffset;
 };

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (  # noqa: E402
     MENU_ENTRIES_AFTER_CHECK, LocalMakerServer, Tallowby, VirtualDesktop, build_folder,
-    wait_for)
+    never, wait_for)
 
 BUILD_DIR = None
 # Set once the script runs in its own mount namespace; empty when it could not get one.
@@ -110,6 +110,16 @@ class Weston(VirtualDesktop):
             return shot.pixel(middle[0] + 2, middle[1] + 6) != background
         self.wait_started(follows_pointer, "weston's cursor to follow the pointer")
 
+    def drag(self, x, y, steps, button=1):
+        """Presses button at x, y, moves by each (dx, dy) step in turn, and releases, at a
+        hand's pace: the press goes through XWayland to the program, whose request to move
+        the window comes back to weston, and motion before that would move only the pointer."""
+        argv = ["xdotool", "mousemove", str(x), str(y), "sleep", "0.3", "mousedown",
+                str(button), "sleep", "0.3"]
+        for dx, dy in steps:
+            argv += ["mousemove_relative", "--", str(dx), str(dy), "sleep", "0.05"]
+        self.run(*argv, "sleep", "0.3", "mouseup", str(button))
+
     def log(self):
         try:
             with open(self._log_path, encoding="utf-8", errors="replace") as file:
@@ -156,11 +166,15 @@ class UnderXWayland(WestonTest):
     STORED = {"Left": 300, "Top": 200}
 
     def shown_on_screen(self, stored, scenario):
-        """Starts the program and returns its window and client area once weston shows it.
-        weston moves the X window to where it shows only after mapping it; the client area is
-        found on screen where X says it is once the two agree."""
-        app = self.start(self.weston.xwayland, stored)
-        window = app.shown_window()
+        """Starts the program and returns its window and client area once weston shows it."""
+        self.start(self.weston.xwayland, stored)
+        return self.on_screen(scenario)
+
+    def on_screen(self, scenario):
+        """The started program's window and client area once weston shows it. weston moves
+        the X window to where it shows only after mapping it; the client area is found on
+        screen where X says it is once the two agree."""
+        window = self.app.shown_window()
         xwayland = self.weston.xwayland
         self.weston.screenshot_when(
             self.shot_path(scenario),
@@ -183,6 +197,34 @@ class UnderXWayland(WestonTest):
                         f"client area {client} is not just inside a frame at the stored place")
         self.assertEqual(client[2:], (355, 45))
         self.assertTrue(self.app.running())
+
+    def place_setting(self):
+        return tuple(self.app.setting(key) for key in ("Left", "Top"))
+
+    def test_dragged_by_its_surface_and_started_again_where_it_was_left(self):
+        window, client = self.shown_on_screen(self.STORED, "weston-before-drag")
+        xwayland = self.weston.xwayland
+        wait_for(lambda: self.active_window() == window, "weston to activate the window")
+        offset = (160, 120)
+        self.weston.drag(client[0] + 5, client[1] + 5, [(offset[0] // 8, offset[1] // 8)] * 8)
+        moved = (client[0] + offset[0], client[1] + offset[1]) + client[2:]
+        wait_for(lambda: xwayland.client_geometry(window) == moved,
+                 lambda: f"the client area at {moved}, now {xwayland.client_geometry(window)}")
+        self.weston.screenshot_when(self.shot_path("weston-dragged"),
+                                    lambda shot: light_yellow_corners(shot, moved),
+                                    f"the dragged window painted at {moved}")
+        # The stored place moves with the window, whatever frame weston draws round it.
+        dragged = (str(self.STORED["Left"] + offset[0]), str(self.STORED["Top"] + offset[1]))
+        wait_for(lambda: self.place_setting() == dragged,
+                 lambda: f"Left, Top written as {dragged}, now {self.place_setting()}")
+
+        self.app.terminate()
+        self.app.start(env={"WAYLAND_DISPLAY": self.weston.socket})
+        window, client = self.on_screen("weston-started-again")
+        self.assertEqual(client, moved)
+        # Nothing the user did: start-up's placement and weston's frame write nothing back.
+        never(lambda: self.place_setting() != dragged and self.place_setting(),
+              "the stored place changed without a move by the user", 4)
 
     def test_right_click_menu_opens_at_the_pointer(self):
         # Away from the other test's window: weston 10 repaints nothing when an X menu closes,
