@@ -30,6 +30,7 @@ PRIVATE_SOCKETS = "TALLOWBY_PRIVATE_X11_SOCKETS"
 LIGHT_YELLOW = (255, 255, 128)
 # weston's background; nothing the program paints has it.
 BACKGROUND = 0x1A2A3A
+BACKGROUND_RGB = tuple(BACKGROUND.to_bytes(3, "big"))
 # From the moment X has mapped the window until weston shows it; it used to show only with the
 # next repaint of something else, such as the panel's clock once a minute.
 SHOW_BOUND = 5.0
@@ -89,7 +90,7 @@ class Weston(VirtualDesktop):
         self.xwayland = XDisplay(wait_for(xwayland_display, lambda: "weston to offer XWayland; "
                                           f"its log ends:\n{self.log()[-2000:]}", 30))
         wait_for(lambda: os.path.exists(self.socket), "weston's Wayland socket")
-        background = tuple(BACKGROUND.to_bytes(3, "big"))
+        background = BACKGROUND_RGB
         # The pointer may be over any one of the corners.
         corners = ((10, 10), (self.WIDTH - 10, 10), (10, self.HEIGHT - 10))
 
@@ -198,18 +199,28 @@ class UnderXWayland(WestonTest):
         self.assertEqual(client[2:], (355, 45))
         self.assertTrue(self.app.running())
 
+    def dragged(self, window, at, offset):
+        """Drags the window by the point at inside its client area, once weston has activated
+        it, and returns its client area once X has it moved by offset."""
+        xwayland = self.weston.xwayland
+        wait_for(lambda: self.active_window() == window, lambda: f"weston to activate window "
+                 f"{window}; the active one is {self.active_window()}")
+        client = xwayland.client_geometry(window)
+        self.weston.drag(client[0] + at[0], client[1] + at[1],
+                         [(offset[0] // 8, offset[1] // 8)] * 8)
+        moved = (client[0] + offset[0], client[1] + offset[1]) + client[2:]
+        wait_for(lambda: xwayland.client_geometry(window) == moved,
+                 lambda: f"window {window} at {moved}, now {xwayland.client_geometry(window)}")
+        return moved
+
     def place_setting(self):
         return tuple(self.app.setting(key) for key in ("Left", "Top"))
 
     def test_dragged_by_its_surface_and_started_again_where_it_was_left(self):
         window, client = self.shown_on_screen(self.STORED, "weston-before-drag")
         xwayland = self.weston.xwayland
-        wait_for(lambda: self.active_window() == window, "weston to activate the window")
         offset = (160, 120)
-        self.weston.drag(client[0] + 5, client[1] + 5, [(offset[0] // 8, offset[1] // 8)] * 8)
-        moved = (client[0] + offset[0], client[1] + offset[1]) + client[2:]
-        wait_for(lambda: xwayland.client_geometry(window) == moved,
-                 lambda: f"the client area at {moved}, now {xwayland.client_geometry(window)}")
+        moved = self.dragged(window, (5, 5), offset)
         self.weston.screenshot_when(self.shot_path("weston-dragged"),
                                     lambda shot: light_yellow_corners(shot, moved),
                                     f"the dragged window painted at {moved}")
@@ -225,6 +236,28 @@ class UnderXWayland(WestonTest):
         # Nothing the user did: start-up's placement and weston's frame write nothing back.
         never(lambda: self.place_setting() != dragged and self.place_setting(),
               "the stored place changed without a move by the user", 4)
+
+    def test_about_box_dragged_by_its_face(self):
+        window, _ = self.shown_on_screen({"Left": 40, "Top": 40}, "weston-before-about")
+        wait_for(lambda: self.active_window() == window, "weston to activate the window")
+        self.app.choose_from_window_menu("About...", MENU_ENTRIES_AFTER_CHECK)
+        about = wait_for(lambda: self.weston.xwayland.find_windows(
+            "^About Tallowby$", pid=self.app.process.pid, visible=True), "the about box")[0]
+        # Pressed on the box's own margin, left of the panel; the maker's picture on the panel
+        # stays still while the letters around it fall, so it shows where the box is drawn.
+        at, logo = (20, 20), (51, 44, 344, 105)
+
+        def picture(shot, client):
+            return shot.region(client[0] + logo[0], client[1] + logo[1], *logo[2:])
+        client = self.weston.xwayland.client_geometry(about)
+        before = picture(self.weston.screenshot_when(
+            self.shot_path("weston-about-dragged"),
+            lambda shot: shot.pixel(client[0] + at[0], client[1] + at[1]) != BACKGROUND_RGB,
+            "the about box painted"), client)
+        moved = self.dragged(about, at, (120, 80))
+        self.weston.screenshot_when(self.shot_path("weston-about-dragged"),
+                                    lambda shot: picture(shot, moved) == before,
+                                    f"the dragged about box painted at {moved}")
 
     def test_right_click_menu_opens_at_the_pointer(self):
         # Away from the other test's window: weston 10 repaints nothing when an X menu closes,
