@@ -45,10 +45,9 @@ bool IsWebAddress(const QUrl& address)
 
 TNewVer::TNewVer(const QString& product, const QString& newVersion, const QString& newVersionUrl,
                  const QString& siteAddress, const QIcon& icon, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_ui(new Ui::TNewVer), m_newVersionUrl(newVersionUrl), m_siteAddress(siteAddress),
-      TimerStart(new QTimer(this)), TimerClose(new QTimer(this)), TimerLink(new QTimer(this)),
-      m_animation(new QPropertyAnimation(this, "geometry", this))
+    : QWidget(parent, NoticeWindowFlags()), m_ui(new Ui::TNewVer), m_newVersionUrl(newVersionUrl),
+      m_siteAddress(siteAddress), TimerStart(new QTimer(this)), TimerClose(new QTimer(this)),
+      TimerLink(new QTimer(this)), m_animation(new QPropertyAnimation(this, "geometry", this))
 {
     static const bool iconsLoaded = (initIcons(), true);
     Q_UNUSED(iconsLoaded);

@@ -119,6 +119,9 @@ bool StartCompositorMove(QWidget* window)
 {
     if (!UnderXWayland() && QGuiApplication::platformName() != QLatin1String("wayland"))
         return false;
+    // Outside the window manager's care the window moves itself, and the compositor follows.
+    if (window->window()->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+        return false;
     QWindow* handle = window->window()->windowHandle();
     return handle && handle->startSystemMove();
 }
@@ -182,4 +185,10 @@ void ChoosePlatform()
 Qt::WindowType ToolWindowType()
 {
     return UnderXWayland() ? Qt::Window : Qt::Tool;
+}
+
+Qt::WindowFlags NoticeWindowFlags()
+{
+    const Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    return UnderXWayland() ? flags | Qt::BypassWindowManagerHint : flags;
 }

@@ -50,3 +50,10 @@ void ChoosePlatform();
 // off the pointer by the frame's size), and on screen only at the next repaint something else
 // causes, up to a minute later.
 Qt::WindowType ToolWindowType();
+
+// The update notice: a frameless tool window above the others, which under XWayland also
+// bypasses the window manager. weston maps a utility window outside its shell, at the screen's
+// corner rather than where it was asked, and neither follows its moves nor drags it, and a
+// normal window would take the keyboard; a window that bypasses it weston shows where X has it
+// and follows as it moves.
+Qt::WindowFlags NoticeWindowFlags();

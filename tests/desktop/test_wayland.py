@@ -153,8 +153,8 @@ class WestonTest(unittest.TestCase):
     def shot_path(self, scenario):
         return os.path.join(BUILD_DIR, f"desktop-{scenario}.png")
 
-    def start(self, desktop, settings=None, env=None):
-        self.app = self.enterContext(Tallowby(desktop, os.path.join(BUILD_DIR, "tallowby")))
+    def start(self, desktop, settings=None, env=None, binary="tallowby"):
+        self.app = self.enterContext(Tallowby(desktop, os.path.join(BUILD_DIR, binary)))
         if settings is not None:
             self.app.write_settings(settings)
         # A session's WAYLAND_DISPLAY may name its socket by a full path.
@@ -166,9 +166,9 @@ class UnderXWayland(WestonTest):
 
     STORED = {"Left": 300, "Top": 200}
 
-    def shown_on_screen(self, stored, scenario):
+    def shown_on_screen(self, stored, scenario, binary="tallowby"):
         """Starts the program and returns its window and client area once weston shows it."""
-        self.start(self.weston.xwayland, stored)
+        self.start(self.weston.xwayland, stored, binary=binary)
         return self.on_screen(scenario)
 
     def on_screen(self, scenario):
@@ -243,12 +243,14 @@ class UnderXWayland(WestonTest):
         self.app.choose_from_window_menu("About...", MENU_ENTRIES_AFTER_CHECK)
         about = wait_for(lambda: self.weston.xwayland.find_windows(
             "^About Tallowby$", pid=self.app.process.pid, visible=True), "the about box")[0]
-        # Pressed on the box's own margin, left of the panel; the maker's picture on the panel
-        # stays still while the letters around it fall, so it shows where the box is drawn.
-        at, logo = (20, 20), (51, 44, 344, 105)
+        # Pressed on the box's own margin, left of the panel; the OK button stays as it is
+        # while letters fall all round it, so it shows where the box is drawn.
+        at, button = (20, 20), (97, 266, 122, 33)
 
         def picture(shot, client):
-            return shot.region(client[0] + logo[0], client[1] + logo[1], *logo[2:])
+            return shot.region(client[0] + button[0], client[1] + button[1], *button[2:])
+        # The button is drawn as the default one of the active window only once it is active.
+        wait_for(lambda: self.active_window() == about, "weston to activate the about box")
         client = self.weston.xwayland.client_geometry(about)
         before = picture(self.weston.screenshot_when(
             self.shot_path("weston-about-dragged"),
@@ -259,6 +261,34 @@ class UnderXWayland(WestonTest):
                                     lambda shot: picture(shot, moved) == before,
                                     f"the dragged about box painted at {moved}")
 
+    def test_update_notice_shows_at_the_top_right_and_is_dragged_by_its_face(self):
+        server = self.enterContext(LocalMakerServer(BUILD_DIR))
+        server.script([check_reply("1.8", "https://example.com/dl")])
+        window, _ = self.shown_on_screen({"Left": 40, "Top": 300}, "weston-before-notice",
+                                         binary="tallowby-local-maker")
+        xwayland = self.weston.xwayland
+        # Unfolded, 5 pixels in from the screen's top right-hand corner.
+        size = (320, 68)
+        unfolded = (Weston.WIDTH - 5 - size[0], 5) + size
+        notice = wait_for(lambda: [w for w in self.app.visible_windows() if w != window
+                                   and xwayland.client_geometry(w) == unfolded],
+                          lambda: "the notice unfolded at the top right; the program's windows: "
+                                  f"{[xwayland.client_geometry(w) for w in self.app.visible_windows()]}")[0]
+
+        def painted_at(client):
+            return lambda shot: shot.pixel(client[0] + 2, client[1] + 2) != BACKGROUND_RGB
+        self.weston.screenshot_when(self.shot_path("weston-notice"), painted_at(unfolded),
+                                    "the notice on screen where X has it", SHOW_BOUND)
+        # By its title, left of the link; it closes itself some ten seconds after the start.
+        offset = (-200, 120)
+        self.weston.drag(unfolded[0] + 40, unfolded[1] + 10,
+                         [(offset[0] // 8, offset[1] // 8)] * 8)
+        moved = (unfolded[0] + offset[0], unfolded[1] + offset[1]) + size
+        wait_for(lambda: xwayland.client_geometry(notice) == moved,
+                 lambda: f"the notice at {moved}, now {xwayland.client_geometry(notice)}")
+        self.weston.screenshot_when(self.shot_path("weston-notice-dragged"), painted_at(moved),
+                                    f"the dragged notice on screen at {moved}")
+
     def test_right_click_menu_opens_at_the_pointer(self):
         # Away from the other test's window: weston 10 repaints nothing when an X menu closes,
         # and the closed menu stays on its screen until something else is drawn there.
@@ -267,6 +297,11 @@ class UnderXWayland(WestonTest):
         # activates it.
         wait_for(lambda: self.active_window() == window, lambda: f"weston to activate window "
                  f"{window}; the active one is {self.active_window()}")
+        # Mapped under a resting pointer (the last test's drag may leave it there), the window
+        # gets a pointer whose next jump weston 10's XWayland counts twice, and the menu would
+        # open that far off. Out of weston's window and back in, and XWayland has it right.
+        self.weston.run("xdotool", "mousemove", str(Weston.WIDTH + 20), str(Weston.HEIGHT + 20),
+                        "mousemove", "10", "10")
         # Above and left of the text, so the window's background is under the menu's top row;
         # the pointer's arrow covers the menu's very corner.
         press = (client[0] + 5, client[1] + 5)
