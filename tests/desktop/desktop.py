@@ -751,10 +751,14 @@ class Tallowby:
         return self._popup(lambda: self.desktop.click(x + 20, y + 20, 3), "the window's menu")
 
     def _popup(self, action, what):
-        windows = self.new_windows(action, what)
-        menus = [w for w in windows if self.desktop.is_popup(w)]
+        # Waits for a popup rather than for any new window: a program still coming up (its
+        # window shown after a start-up error box, say) maps other windows meanwhile.
+        before = self.visible_windows()
+        action()
+        menus = wait_for(lambda: [w for w in self.visible_windows() - before
+                                  if self.desktop.is_popup(w)], what)
         if len(menus) != 1:
-            raise ExpectationFailed(f"one popup window for {what}, got {windows}")
+            raise ExpectationFailed(f"one popup window for {what}, got {menus}")
         return menus[0]
 
     def choose_from_tray_menu(self, entry, entries=MENU_ENTRIES):
