@@ -1,7 +1,9 @@
-// The floor for a Qt Widgets program of Tallowby's kind: a tray icon and one label refreshed
-// every second, nothing else. bench/startup.py measures Tallowby's start-up against it.
+// The floor for a Qt Widgets program of Tallowby's kind: a tray icon whose menu holds only
+// "Exit", and one label refreshed every second, nothing else. bench/startup.py measures
+// Tallowby's start-up and its start-and-Exit against it.
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTime>
@@ -12,7 +14,12 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QPixmap picture(16, 16);
     picture.fill(Qt::darkCyan);
+    // Made before the icon, so that it outlives the icon that refers to it.
+    QMenu menu;
+    QObject::connect(menu.addAction(QStringLiteral("Exit")), &QAction::triggered, &application,
+                     &QApplication::quit);
     QSystemTrayIcon tray{QIcon(picture)};
+    tray.setContextMenu(&menu);
     tray.show();
 
     QLabel label;

@@ -21,6 +21,9 @@ packages=(
   xfce4-panel xfconf lxqt-panel dbus-daemon python3-dbus python3-gi
   # fuzz targets: clang and its libFuzzer and sanitizer run-time libraries
   clang libclang-rt-14-dev
+  # benchmarks: the start-up one learns when a window is first drawn from the X server's damage
+  # reports
+  libxcb-damage0-dev
   # Wayland: Qt's Wayland platform for a session without XWayland; weston with XWayland for the
   # tests, which run it in a mount namespace of its own (mount, unshare)
   qt6-wayland weston xwayland mount util-linux
