@@ -208,8 +208,8 @@ def main(argv):
         finally:
             events.close()
     table_rows = rows(samples[program], samples[bare])
-    print(f"start-up and start-and-Exit, {args.runs} runs of each in turn\nprogram: {program}\nbare:    {bare}\n"
-          f"{render(table_rows)}\n")
+    print(f"start-up and start-and-Exit, {args.runs} runs of each in turn\n"
+          f"program: {program}\nbare:    {bare}\n{render(table_rows)}\n")
     append_rows(args.rows, table_rows)
 
 
