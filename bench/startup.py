@@ -4,14 +4,14 @@ throw-away X desktop.
 Usage: python3 bench/startup.py [--runs N] [--program PATH] [--bare PATH] [--rows FILE]
                                 [build-dir]
 
-The two run in turn, several times each, every run with a home folder of its own. For each
-run: the time from starting the process to its window being mapped and to the program's first
+The two run in turn, several times each, every run with a home folder of its own. For each run:
+the time from starting the process to its window being mapped and to the program's first
 drawing in it (as the X server's damage reports show it, through build-dir/bench/PaintWatch),
-the processor time the process had used once it had drawn, and, at that moment, its peak
-resident memory (VmHWM) and its private memory (Private_Clean + Private_Dirty); then, as a user
-ends it, "Exit" from its tray menu, and the processor time of the whole run (user + system, as
-the kernel reports it for the ended child). Prints median, minimum and maximum of each, and the
-ratio of the medians, program over bare. Measures; asserts nothing.
+the processor time the process had used once it had drawn, and its private memory
+(Private_Clean + Private_Dirty) once its window is found; then, as a user ends it, "Exit" from that menu two seconds after the start, and the processor
+time (user + system) and the peak resident memory (VmHWM) of the whole run, as the kernel
+reports them for the ended child. Prints median, minimum and maximum of each, and the ratio of
+the medians, program over bare. Measures; asserts nothing.
 
 A copy of the bare program runs throughout, as other Qt programs do on a desktop: without it
 the pages of the Qt libraries would count as private to whichever process alone maps them.
@@ -37,6 +37,10 @@ from table import append_rows, goal, render, row  # noqa: E402
 BARE_CAPTION = "Bare Qt tray program"
 START_TIMEOUT = 20.0
 EXIT_TIMEOUT = 10.0
+# Exit is chosen this long after the start, the same for both: past the program's first
+# second, when its update check begins, so that every run holds the same work whatever the
+# machine's load makes of the start-up's pace.
+EXIT_AFTER = 2.0
 # "Exit" ends both tray menus, and Up in a menu just opened picks the last entry.
 EXIT_KEYS = ("Up", "Return")
 FIGURES = (("start-up to mapped", "ms"), ("start-up to first painted", "ms"),
@@ -47,8 +51,8 @@ RATIO_GOAL = goal("ratio <= 1.10", "ratio", "<=", 1.10)
 
 class WindowEvents:
     """Maps of top-level windows and programs' first drawings in them, as PaintWatch reports
-    them; at each drawing, the figures of the watched process are read at once, before anyone
-    asks whose window it was, so that asking does not count."""
+    them; at each drawing, the processor time of the watched process is read at once, before
+    anyone asks whose window it was, so that asking does not count."""
 
     def __init__(self, desktop, watcher):
         self.maps = {}
@@ -70,11 +74,11 @@ class WindowEvents:
             elif kind == "map":
                 self.maps[int(fields[1])] = float(fields[0])
             elif kind == "paint":
-                figures = process_figures(self._pid) if self._pid else None
-                self._paints.put((float(fields[0]), int(fields[1]), figures))
+                cpu = running_cpu_seconds(self._pid) if self._pid else None
+                self._paints.put((float(fields[0]), int(fields[1]), cpu))
 
     def watch(self, pid):
-        """From now on, reads the figures of process pid at each drawing."""
+        """From now on, reads the processor time of process pid at each drawing."""
         self._pid = pid
 
     def forget(self):
@@ -83,7 +87,8 @@ class WindowEvents:
             self._paints.get_nowait()
 
     def next_paint(self, deadline):
-        """(time, window, figures) of the next first drawing, waiting until deadline at most."""
+        """(time, window, processor seconds) of the next first drawing, waiting until deadline
+        at most."""
         try:
             return self._paints.get(timeout=max(0.0, deadline - time.monotonic()))
         except queue.Empty:
@@ -103,41 +108,37 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
-def kib_fields(path, names):
-    values = {}
-    with open(path) as file:
-        for line in file:
-            name, _, rest = line.partition(":")
-            if name in names:
-                values[name] = int(rest.split()[0])
-    return values
-
-
-def memory_mib(pid):
-    """(VmHWM, private memory) in MiB."""
-    hwm = kib_fields(f"/proc/{pid}/status", {"VmHWM"})["VmHWM"]
-    private = kib_fields(f"/proc/{pid}/smaps_rollup", {"Private_Clean", "Private_Dirty"})
-    return hwm / 1024, sum(private.values()) / 1024
-
-
-def process_figures(pid):
-    """(CPU seconds, VmHWM, private memory) of a running process, or None once it has gone."""
+def running_cpu_seconds(pid):
+    """cpu_seconds of a process, or None once it has gone."""
     try:
-        return (cpu_seconds(pid),) + memory_mib(pid)
-    except (OSError, KeyError):
+        return cpu_seconds(pid)
+    except OSError:
         return None
 
 
+def private_mib(pid):
+    """Private_Clean + Private_Dirty of the process, in MiB."""
+    total = 0
+    with open(f"/proc/{pid}/smaps_rollup") as file:
+        for line in file:
+            name, _, rest = line.partition(":")
+            if name in ("Private_Clean", "Private_Dirty"):
+                total += int(rest.split()[0])
+    return total / 1024
+
+
 def first_paint(desktop, events, pid, caption, deadline):
-    """(time, window, figures) of the first drawing in the process's window of caption."""
+    """(time, window, processor seconds) of the first drawing in the process's window of
+    caption."""
     while True:
-        painted, window, figures = events.next_paint(deadline)
-        if figures and window in desktop.find_windows(f"^{re.escape(caption)}$", pid=pid):
-            return painted, window, figures
+        painted, window, cpu = events.next_paint(deadline)
+        if cpu is not None and window in desktop.find_windows(f"^{re.escape(caption)}$", pid=pid):
+            return painted, window, cpu
 
 
 def exit_from_tray_menu(app, deadline):
-    """Chooses "Exit" from the tray menu and returns the process's processor seconds in all."""
+    """Chooses "Exit" from the tray menu; returns the process's processor seconds and peak
+    resident MiB over its whole run."""
     app.open_tray_menu()
     app.desktop.run("xdotool", "key", *EXIT_KEYS)
     pid = app.process.pid
@@ -148,7 +149,8 @@ def exit_from_tray_menu(app, deadline):
             app.process.returncode = os.waitstatus_to_exitcode(status)
             if app.process.returncode:
                 raise RuntimeError(f"{app.binary} exited with {app.process.returncode}")
-            return usage.ru_utime + usage.ru_stime
+            # Linux gives ru_maxrss, the VmHWM the process ended with, in KiB.
+            return usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
         if time.monotonic() > deadline:
             raise TimeoutError(f"{app.binary} did not exit after Exit")
         time.sleep(0.005)
@@ -163,12 +165,15 @@ def measure(desktop, events, binary, caption):
         app.start()
         events.watch(app.process.pid)
         deadline = started + START_TIMEOUT
-        painted, window, (cpu, hwm, private) = first_paint(desktop, events, app.process.pid,
-                                                           caption, deadline)
+        painted, window, cpu = first_paint(desktop, events, app.process.pid, caption, deadline)
         frame = desktop.parent(window)
         mapped = wait_for(lambda: events.maps.get(frame), f"the map of window {frame}")
         events.watch(None)
-        whole_cpu = exit_from_tray_menu(app, time.monotonic() + EXIT_TIMEOUT)
+        # Not at the first drawing: the program goes on starting up just after it, and a read
+        # then would catch it at a different point of that in each run.
+        private = private_mib(app.process.pid)
+        time.sleep(max(0.0, started + EXIT_AFTER - time.monotonic()))
+        whole_cpu, hwm = exit_from_tray_menu(app, time.monotonic() + EXIT_TIMEOUT)
         return ((mapped - started) * 1000, (painted - started) * 1000, cpu * 1000,
                 whole_cpu * 1000, hwm, private)
 
