@@ -8,10 +8,11 @@ The two run in turn, several times each, every run with a home folder of its own
 the time from starting the process to its window being mapped and to the program's first
 drawing in it (as the X server's damage reports show it, through build-dir/bench/PaintWatch),
 the processor time the process had used once it had drawn, and its private memory
-(Private_Clean + Private_Dirty) once its window is found; then, as a user ends it, "Exit" from that menu two seconds after the start, and the processor
-time (user + system) and the peak resident memory (VmHWM) of the whole run, as the kernel
-reports them for the ended child. Prints median, minimum and maximum of each, and the ratio of
-the medians, program over bare. Measures; asserts nothing.
+(Private_Clean + Private_Dirty) once its window is found; then, as a user ends it, "Exit" from
+that menu two seconds after the start, and the processor time (user + system) and the peak
+resident memory (VmHWM) of the whole run, as the kernel reports them for the ended child.
+Prints median, minimum and maximum of each, and the ratio of the medians, program over bare.
+Measures; asserts nothing.
 
 A copy of the bare program runs throughout, as other Qt programs do on a desktop: without it
 the pages of the Qt libraries would count as private to whichever process alone maps them.
