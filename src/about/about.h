@@ -44,8 +44,7 @@ MatrixAnimation& AboutAnimation();
 
 // The about box: the product and its version over columns of falling letters, an "Info" menu of
 // links and a link to the maker's site. Dragged by any of its surfaces but the buttons and the
-// link. It frees itself when it closes (Qt::WA_DeleteOnClose), so it is made with new; exec()
-// then deletes it on return.
+// link. It frees itself when it closes (Qt::WA_DeleteOnClose), so it is made with new.
 class TAboutBox : public QDialog
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "ApplySettings.h"
 #include "DataFolder.h"
 #include "ErrorBox.h"
+#include "Exchange.h"
 #include "HelpAddress.h"
 #include "ImageList.h"
 #include "Opener.h"
@@ -31,7 +32,28 @@ TAppForm::TAppForm(AppEnvironment environment) : m_environment(std::move(environ
     }
 }
 
-TAppForm::~TAppForm() = default;
+// Dialogs still open at the end go first: the settings dialog works on the uptime window.
+TAppForm::~TAppForm()
+{
+    delete AboutBox;
+    delete FeedbackForm;
+    delete SettingsForm;
+}
+
+namespace {
+// Modal without a nested event loop: the command returns at once, so commands that a panel
+// delivers while a dialog is open never wait inside one another, and Exit ends the run from
+// any of them. The dialog frees itself when it closes.
+template <typename Dialog, typename Make> void OpenOnce(QPointer<Dialog>& open, Make make)
+{
+    if (!open) {
+        open = make();
+        open->setAttribute(Qt::WA_DeleteOnClose);
+        open->setWindowModality(Qt::ApplicationModal);
+    }
+    BringForward(open);
+}
+} // namespace
 
 void TAppForm::CreatePopupMenu1()
 {
@@ -187,14 +209,7 @@ void TAppForm::TrayIcon1Click()
 
 void TAppForm::ShowWindow1Click()
 {
-    // Window managers that offer a minimise button despite the hints can leave it minimised,
-    // and Qt does not always learn of it: a window it still counts as shown is shown anew.
-    Form2->setWindowState(Form2->windowState() & ~Qt::WindowMinimized);
-    if (Form2->isVisible() && !MappedOnScreen(Form2.get()))
-        Form2->hide();
-    Form2->show();
-    Form2->raise();
-    Form2->activateWindow();
+    BringForward(Form2.get());
 }
 
 void TAppForm::Copy1Click()
@@ -209,16 +224,22 @@ void TAppForm::OpenLogFile1Click()
 
 void TAppForm::Settings1Click()
 {
-    TSettingsForm dialog(*Form2, *SettingsIni, RestartApplication);
-    dialog.exec();
+    OpenOnce(SettingsForm, [this] {
+        return new TSettingsForm(*Form2, *SettingsIni, [] {
+            EndAllExchanges();
+            RestartApplication();
+        });
+    });
 }
 
-// The entry has already toggled its check mark when this runs.
+// The entry has already toggled its check mark when this runs. The mark shows what the record
+// holds: a choice that could not be stored raises (the error box) and leaves the mark as it was.
 void TAppForm::UpdateNotifications1Click()
 {
-    if (CheckResults.Record)
-        CheckResults.Record->WriteInteger(UpdateRecordSubkey, QStringLiteral("ShowUpdate"),
-                                          UpdateNotifications1->isChecked() ? 1 : 0);
+    const bool on = UpdateNotifications1->isChecked();
+    UpdateNotifications1->setChecked(!on);
+    StoreShowUpdate(on);
+    UpdateNotifications1->setChecked(on);
 }
 
 void TAppForm::Help1Click()
@@ -226,28 +247,29 @@ void TAppForm::Help1Click()
     OpenUrl(QUrl(HelpAddress(MakerSiteAddress, AppIdentity.Product)));
 }
 
-// The dialog frees itself: exec() deletes it on return (Qt::WA_DeleteOnClose).
 void TAppForm::SendFeedback1Click()
 {
-    auto* dialog =
-        new TFeedbackForm(AppIdentity.Product, AppIdentity.Caption, AppIdentity.VersionText,
-                          MakerHost + QStringLiteral("/php/feedback.php"));
-    dialog->exec();
+    OpenOnce(FeedbackForm, [this] {
+        return new TFeedbackForm(AppIdentity.Product, AppIdentity.Caption, AppIdentity.VersionText,
+                                 MakerHost + QStringLiteral("/php/feedback.php"));
+    });
 }
 
-// The box frees itself like the feedback dialog.
 void TAppForm::About1Click()
 {
-    auto* box =
-        new TAboutBox({AppIdentity.Product, AppIdentity.VersionText, TrayIcon1.icon(), MakerHost,
-                       MakerSiteAddress, QCoreApplication::applicationDirPath()});
-    box->exec();
+    OpenOnce(AboutBox, [this] {
+        return new TAboutBox({AppIdentity.Product, AppIdentity.VersionText, TrayIcon1.icon(),
+                              MakerHost, MakerSiteAddress,
+                              QCoreApplication::applicationDirPath()});
+    });
 }
 
 void TAppForm::Exit1Click()
 {
     Log->Append(QStringLiteral("Closed: ") + LogDateTimeText(QDateTime::currentDateTime()));
     Log->Save();
+    // Whatever is still under way, a request may not leave once the user has ended the run.
+    EndAllExchanges();
     // quit() would first ask every window to close, and the uptime window refuses while no
     // tray could bring it back; the run ends here whatever the windows say.
     QCoreApplication::exit(0);

@@ -12,8 +12,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
+
+class TAboutBox;
+class TFeedbackForm;
+class TSettingsForm;
 
 // What start-up takes from the world; tests hand in their own.
 struct AppEnvironment
@@ -45,6 +50,11 @@ public:
     std::unique_ptr<LogFile> Log;
     // The update pop-up, made at most once per run.
     std::unique_ptr<TNewVer> NewVer;
+    // The dialogs open now. A panel draws the tray menu itself and offers it while a dialog is
+    // open, so a command whose dialog is already open brings that one forward instead.
+    QPointer<TSettingsForm> SettingsForm;
+    QPointer<TFeedbackForm> FeedbackForm;
+    QPointer<TAboutBox> AboutBox;
     QTimer Timer1;
     QTimer TimerChecker;
     int CheckerStarted = 0;

@@ -100,6 +100,18 @@ bool MappedOnScreen(QWidget* window)
     return isMapped(connection, xcb_window_t(window->winId()));
 }
 
+void BringForward(QWidget* window)
+{
+    // Window managers that offer a minimise button despite the hints can leave a window
+    // minimised, and Qt does not always learn of it: one it still counts as shown is shown anew.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    if (window->isVisible() && !MappedOnScreen(window))
+        window->hide();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 bool PointerButtonHeld()
 {
     xcb_connection_t* connection = x11Connection();

@@ -16,6 +16,9 @@ void KeepOutOfTaskbar(QWidget* window);
 // taken it off (minimised it) without the toolkit noticing. True where that cannot be asked.
 bool MappedOnScreen(QWidget* window);
 
+// Shows the window, un-minimised, at the front and with the focus, whatever state it was in.
+void BringForward(QWidget* window);
+
 // Whether a pointer button is held anywhere on the screen, so also on a window manager's frame
 // while the user drags or resizes a window by it. Without X11, only presses on our own windows
 // are known.

@@ -9,7 +9,9 @@
 #include "appform.h"
 #include "online/FreshCheckResults.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QSignalSpy>
@@ -71,6 +73,22 @@ class TestAppForm : public QObject
                                                              return m_ticks;
                                                          },
                                                          stateFolder(), check});
+    }
+
+    static QAction* entry(const TAppForm& app, const QString& caption)
+    {
+        const QList<QAction*> entries = app.PopupMenu1.actions();
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [&](QAction* e) { return e->text() == caption; });
+        return found == entries.end() ? nullptr : *found;
+    }
+
+    static int openDialogs()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return int(std::count_if(windows.begin(), windows.end(), [](QWidget* w) {
+            return w->isVisible() && qobject_cast<QDialog*>(w);
+        }));
     }
 
     QString stateFolder() const { return m_home->filePath(QStringLiteral("state")); }
@@ -383,8 +401,12 @@ private slots:
     void exitEndsTheRun_data()
     {
         QTest::addColumn<bool>("tray");
-        QTest::newRow("with a tray") << true;
-        QTest::newRow("without a tray") << false;
+        QTest::addColumn<QString>("dialogEntry"); // opened before Exit; empty for none
+        QTest::newRow("with a tray") << true << QString();
+        QTest::newRow("without a tray") << false << QString();
+        QTest::newRow("settings dialog open") << true << QStringLiteral("Settings...");
+        QTest::newRow("feedback dialog open") << true << QStringLiteral("S&end Feedback...");
+        QTest::newRow("about box open") << true << QStringLiteral("&About...");
     }
 
     // Through the event loop, as the program runs it: ending the run must not depend on the
@@ -392,16 +414,64 @@ private slots:
     void exitEndsTheRun()
     {
         QFETCH(bool, tray);
-        const auto app = start();
+        QFETCH(QString, dialogEntry);
+        auto app = start();
         app->Form2->SetCanHide([tray] { return tray; });
         QSignalSpy closing(app->Form2.get(), &TForm2::Closing);
-        QTimer::singleShot(0, app->Exit1, &QAction::trigger);
+        if (!dialogEntry.isEmpty()) {
+            QTimer::singleShot(0, entry(*app, dialogEntry), &QAction::trigger);
+            QTimer::singleShot(50, [] { QVERIFY(QApplication::activeModalWidget()); });
+        }
+        QTimer::singleShot(100, app->Exit1, &QAction::trigger);
         QTimer runsOn; // ends only this loop, and dies with the test
         runsOn.callOnTimeout([] { QCoreApplication::exit(99); });
         runsOn.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(closing.count(), 0); // no "Still Here" balloon on the way out
         QCOMPARE(fileContents(app->AppIdentity.LogPath).count("Closed: "), 1);
+        const QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        QCOMPARE(bool(dialog), !dialogEntry.isEmpty());
+        app.reset();
+        QVERIFY(!dialog); // freed with the controller, not left behind
+    }
+
+    void dialogCommandsOpenOneWindowEach_data()
+    {
+        QTest::addColumn<QString>("dialogEntry");
+        QTest::newRow("settings") << QStringLiteral("Settings...");
+        QTest::newRow("feedback") << QStringLiteral("S&end Feedback...");
+        QTest::newRow("about") << QStringLiteral("&About...");
+    }
+
+    // A panel offers the tray menu while a dialog is open: the same command again brings the
+    // open dialog forward, minimised or behind the uptime window, and makes no second one.
+    void dialogCommandsOpenOneWindowEach()
+    {
+        QFETCH(QString, dialogEntry);
+        const auto app = start();
+        QAction* command = entry(*app, dialogEntry);
+        command->trigger();
+        QPointer<QWidget> dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+
+        dialog->showMinimized();
+        app->ShowWindow1->trigger(); // the other commands go on working meanwhile
+        QTRY_COMPARE(QApplication::activeWindow(), app->Form2.get());
+        command->trigger();
+        QCOMPARE(QApplication::activeModalWidget(), dialog.get());
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isMinimized());
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.get());
+        QCOMPARE(openDialogs(), 1);
+
+        // Closed, it is gone, and the command opens a new one.
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        command->trigger();
+        QVERIFY(QApplication::activeModalWidget());
+        QCOMPARE(openDialogs(), 1);
     }
 
     void updateCheckShowsTheEntry_data()

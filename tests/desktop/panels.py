@@ -17,6 +17,7 @@ from desktop import TRAYER, Helpers, wait_for
 STATUS_NOTIFIER_WATCHER = "org.kde.StatusNotifierWatcher"
 STATUS_NOTIFIER_ITEM = "org.kde.StatusNotifierItem"
 NOTIFICATIONS = "org.freedesktop.Notifications"
+DBUSMENU = "com.canonical.dbusmenu"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 
 NOTIFICATION_SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
@@ -176,6 +177,19 @@ class Session(Helpers):
     def status_item(self, pid):
         """The properties of process pid's StatusNotifierItem as registered with the watcher,
         or None while it has none there."""
+        item = self._item_of(pid)
+        try:
+            return item and _plain(item.GetAll(STATUS_NOTIFIER_ITEM, dbus_interface=PROPERTIES))
+        except dbus.DBusException:
+            return None
+
+    def exported_menu(self, pid):
+        """The menu process pid exports beside its StatusNotifierItem, as a panel reaches it."""
+        item = self._item_of(pid)
+        path = item.Get(STATUS_NOTIFIER_ITEM, "Menu", dbus_interface=PROPERTIES)
+        return ExportedMenu(self.bus.get_object(item.bus_name, path))
+
+    def _item_of(self, pid):
         try:
             registered = self._watcher_property("RegisteredStatusNotifierItems")
         except dbus.DBusException:
@@ -184,11 +198,9 @@ class Session(Helpers):
             # Watchers list "service/path" or a bare service with the item at the usual path.
             service, slash, path = str(entry).partition("/")
             try:
-                if self._process_of(service) != pid:
-                    continue
-                item = self.bus.get_object(service, slash + path if slash else
-                                           "/StatusNotifierItem")
-                return _plain(item.GetAll(STATUS_NOTIFIER_ITEM, dbus_interface=PROPERTIES))
+                if self._process_of(service) == pid:
+                    return self.bus.get_object(service, slash + path if slash else
+                                               "/StatusNotifierItem")
             except dbus.DBusException:
                 continue
         return None
@@ -205,6 +217,33 @@ class Session(Helpers):
                 return [json.loads(line) for line in file]
         except FileNotFoundError:
             return []
+
+
+class ExportedMenu:
+    """A program's tray menu over com.canonical.dbusmenu, chosen from as a panel does: outside
+    the program's own windows, so whatever dialog is open there."""
+
+    def __init__(self, menu):
+        self._menu = menu
+
+    def entries(self):
+        """Each entry's caption, without its access-key mark, mapped to its id."""
+        _, layout = self._menu.GetLayout(0, -1, ["label"], dbus_interface=DBUSMENU)
+        found = {}
+
+        def walk(node):
+            entry_id, properties, children = node
+            if "label" in properties:
+                found[str(properties["label"]).replace("_", "")] = int(entry_id)
+            for child in children:
+                walk(child)
+        walk(layout)
+        return found
+
+    def click(self, caption):
+        # A command may end the program, which then never answers.
+        self._menu.Event(self.entries()[caption], "clicked", dbus.Int32(0, variant_level=1),
+                         dbus.UInt32(0), dbus_interface=DBUSMENU, ignore_reply=True)
 
 
 def _write(path, text):

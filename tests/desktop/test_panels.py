@@ -8,6 +8,7 @@ Run under the system's python3, which has python3-dbus and python3-gi:
 
 import os
 import sys
+import time
 
 # No __pycache__ next to the sources: the source tree stays as checked out.
 sys.dont_write_bytecode = True
@@ -15,7 +16,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_desktop  # noqa: E402
 from desktop import (  # noqa: E402
-    SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_CAPTION, VirtualDesktop, never, wait_for)
+    SCREEN_HEIGHT, SCREEN_WIDTH, WINDOW_CAPTION, LocalMakerServer, VirtualDesktop, never,
+    wait_for)
 from panels import LXQT, TRAYER_PANEL, XFCE, Session  # noqa: E402
 
 NO_TRAY_LINE = "Tallowby: no system tray found"
@@ -192,6 +194,124 @@ class X11Tray(PanelTest):
         app.click_tray_icon(1, at=(0.5, 0.85))
         app.shown_window()
         self.exit_through(app, app.open_tray_menu)
+
+
+class MenuFromThePanel(PanelTest):
+    """A panel draws the tray menu itself and offers it while the program shows a dialog: each
+    dialog opens once and comes forward when chosen again, and Exit and Reset end the run from
+    any state at once, a feedback send under way included, with no request after them."""
+
+    DIALOGS = {"Settings...": "^Settings$", "Send Feedback...": "^Tallowby feedback$",
+               "About...": "^About Tallowby$"}
+    # Bounds far above what ending takes, far below the exchanges' time-outs it must not wait for.
+    ENDS_WITHIN = 2.0
+
+    def setUp(self):
+        self.start_session()
+        self.session.start_panel(LXQT)
+        self.server = self.enterContext(LocalMakerServer(test_desktop.BUILD_DIR))
+
+    def start_program(self, *replies):
+        """The build that asks the local server, which answers replies in turn; the first is
+        the update check's."""
+        self.server.script([test_desktop.check_reply("1.7", "https://example.com/dl")] +
+                           list(replies))
+        app = self.launch(self.desktop, AWAY_FROM_PANELS,
+                          os.path.join(test_desktop.BUILD_DIR, "tallowby-local-maker"),
+                          env={"DBUS_SESSION_BUS_ADDRESS": self.session.address})[1]
+        app.shown_window()
+        wait_for(lambda: self.session.status_item(app.process.pid), "the StatusNotifierItem")
+        self.menu = self.session.exported_menu(app.process.pid)
+        return app
+
+    def dialogs(self, app, title):
+        return self.desktop.find_windows(title, pid=app.process.pid, visible=True)
+
+    def open_dialog(self, app, caption):
+        self.menu.click(caption)
+        return wait_for(lambda: self.dialogs(app, self.DIALOGS[caption]), caption)[0]
+
+    def active_window(self):
+        out = self.desktop.run("xprop", "-root", "_NET_ACTIVE_WINDOW")
+        return int(out.rsplit("#", 1)[-1].split(",")[0], 16) if "#" in out else None
+
+    def assert_ended(self, app, started):
+        """The run ended by the command clicked at started: soon, with its close line."""
+        self.assertEqual(app.wait_exit(timeout=self.ENDS_WITHIN), 0)
+        print(f"ended {time.monotonic() - started:.3f} s after the click", file=sys.stderr)
+        self.assertEqual(test_desktop.log_kinds(app.log_lines()), ["Started", "Closed"])
+
+    def test_each_dialog_opens_once_and_comes_forward(self):
+        app = self.start_program()
+        for caption, title in self.DIALOGS.items():
+            with self.subTest(caption):
+                dialog = self.open_dialog(app, caption)
+                self.desktop.run("xdotool", "windowminimize", str(dialog))
+                wait_for(lambda: not self.desktop.is_viewable(dialog), "the dialog minimised")
+                self.menu.click(caption)
+                wait_for(lambda: self.desktop.is_viewable(dialog), "the dialog back on screen")
+                wait_for(lambda: self.active_window() == dialog, "the dialog active")
+                self.assertEqual(self.dialogs(app, title), [dialog])
+                # Another command works meanwhile, and makes no second dialog either.
+                self.menu.click("Copy to Clipboard")
+                self.menu.click(caption)
+                never(lambda: self.dialogs(app, title) != [dialog], "a second window", 1.0)
+                self.shoot_painted(f"menu-{caption[:5].lower()}-once", dialog, "the dialog")
+                self.desktop.key(dialog, "Escape")
+                wait_for(lambda: not self.dialogs(app, title), "the dialog closed by Escape")
+        self.assertTrue(app.running())
+
+    def test_exit_with_each_dialog_open(self):
+        for caption in self.DIALOGS:
+            with self.subTest(caption):
+                app = self.start_program()
+                self.open_dialog(app, caption)
+                started = time.monotonic()
+                self.menu.click("Exit")
+                self.assert_ended(app, started)
+
+    def test_exit_during_a_feedback_send_sends_nothing_more(self):
+        app = self.start_program({"hang": True}, {"status": 200, "body": "OK"})
+        dialog = self.open_dialog(app, "Send Feedback...")
+        wait_for(lambda: len(self.server.requests()) == 1, "the update check's request")
+        x, y, _, _ = self.desktop.client_geometry(dialog)
+        for area in (test_desktop.FeedbackDialog.LIKE_PANEL,
+                     test_desktop.FeedbackDialog.SEND_BUTTON):
+            ax, ay, width, height = area
+            self.desktop.click(x + ax + width // 2, y + ay + height // 2)
+        wait_for(lambda: len(self.server.requests()) == 2, "the feedback's https request")
+        started = time.monotonic()
+        self.menu.click("Exit")
+        self.assert_ended(app, started)
+        self.assertEqual(self.desktop.find_windows(".", pid=app.process.pid, visible=True), [])
+        # A request the run left behind would come once the https attempt gave up.
+        never(lambda: len(self.server.requests()) > 2, "a request after Exit", 7.0)
+
+    def test_reset_during_a_feedback_send_sends_nothing_more(self):
+        app = self.start_program({"hang": True})
+        dialog = self.open_dialog(app, "Send Feedback...")
+        wait_for(lambda: len(self.server.requests()) == 1, "the update check's request")
+        x, y, _, _ = self.desktop.client_geometry(dialog)
+        for area in (test_desktop.FeedbackDialog.LIKE_PANEL,
+                     test_desktop.FeedbackDialog.SEND_BUTTON):
+            ax, ay, width, height = area
+            self.desktop.click(x + ax + width // 2, y + ay + height // 2)
+        wait_for(lambda: len(self.server.requests()) == 2, "the feedback's https request")
+
+        settings = self.open_dialog(app, "Settings...")
+        x, y, _, _ = self.desktop.client_geometry(settings)
+        bx, by, bw, bh = test_desktop.SettingsDialog.RESET_BUTTON
+        box = app.new_windows(lambda: self.desktop.click(x + bx + bw // 2, y + by + bh // 2),
+                              "the question whether to restart").pop()
+        started = time.monotonic()
+        self.desktop.key(box, "y")
+        self.assertEqual(app.wait_exit(timeout=self.ENDS_WITHIN), 0)
+        print(f"ended {time.monotonic() - started:.3f} s after Yes", file=sys.stderr)
+        new_pid = wait_for(app.instances, "a new copy with the same home")[0]
+        app.shown_window(new_pid)
+        never(lambda: [r for r in self.server.requests() if r["path"] == "/php/feedback.php"
+                       and r["scheme"] == "http"], "the feedback's http request after Reset",
+              7.0)
 
 
 class NoTrayOnABus(test_desktop.WithoutTray):
