@@ -259,8 +259,7 @@ void TAppForm::About1Click()
 {
     OpenOnce(AboutBox, [this] {
         return new TAboutBox({AppIdentity.Product, AppIdentity.VersionText, TrayIcon1.icon(),
-                              MakerHost, MakerSiteAddress,
-                              QCoreApplication::applicationDirPath()});
+                              MakerHost, MakerSiteAddress, QCoreApplication::applicationDirPath()});
     });
 }
 
