@@ -50,3 +50,50 @@ bool SendFeedback(
     }
     return FeedbackDelivered(reply);
 }
+
+FeedbackDelivery::FeedbackDelivery(const QString& feedbackAddress, const QStringList& fields,
+                                   QObject* parent)
+    : QObject(parent), m_feedbackAddress(feedbackAddress), m_fields(fields)
+{
+}
+
+FeedbackDelivery::~FeedbackDelivery() = default;
+
+void FeedbackDelivery::start()
+{
+    attempt(QStringLiteral("https://"));
+}
+
+void FeedbackDelivery::attempt(const QString& scheme)
+{
+    m_exchange = std::make_unique<ServerExchange>();
+    connect(m_exchange.get(), &ServerExchange::finished, this, &FeedbackDelivery::attemptFinished);
+    m_exchange->start(scheme + m_feedbackAddress, m_fields, feedbackTimeoutMs);
+}
+
+void FeedbackDelivery::attemptFinished()
+{
+    // The finished exchange is still emitting: it goes once the event loop is back.
+    ServerExchange* done = m_exchange.release();
+    done->deleteLater();
+    if (done->wasEnded())
+        return emit finished(FeedbackOutcome::Ended);
+    if (done->succeeded())
+        return emit finished(FeedbackDelivered(done->reply()) ? FeedbackOutcome::Delivered
+                                                              : FeedbackOutcome::NotDelivered);
+    if (m_secure) {
+        m_secure = false;
+        return attempt(QStringLiteral("http://"));
+    }
+    emit finished(FeedbackOutcome::NotDelivered);
+}
+
+std::unique_ptr<QObject> StartFeedbackDelivery(const QString& feedbackAddress,
+                                               const QStringList& fields,
+                                               std::function<void(FeedbackOutcome)> done)
+{
+    auto delivery = std::make_unique<FeedbackDelivery>(feedbackAddress, fields);
+    QObject::connect(delivery.get(), &FeedbackDelivery::finished, delivery.get(), std::move(done));
+    delivery->start();
+    return delivery;
+}

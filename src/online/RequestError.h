@@ -2,8 +2,8 @@
 
 #include "Error.h"
 
-// A failed exchange with a web server; the message is the HTTP library's, or the loader's when
-// the library cannot be loaded.
+// A failed exchange with a web server; the message is the HTTP library's, or the program's own
+// when the exchange helper could not do its part.
 class RequestError : public Error
 {
 public:

@@ -7,14 +7,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QTextCursor>
-#include <atomic>
-#include <thread>
 
 static void initIcons()
 {
@@ -25,26 +21,13 @@ namespace {
 
 constexpr int MemoMaxLength = 10000;
 
-// The busy cursor for as long as a request is under way, gone again on every way out.
-class BusyCursor
-{
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 } // namespace
 
 TFeedbackForm::TFeedbackForm(const QString& product, const QString& caption,
                              const QString& versionText, const QString& feedbackAddress,
                              QWidget* parent, FeedbackSender send, std::function<void()> beep)
     : QDialog(parent), m_ui(new Ui::TFeedbackForm), m_caption(caption), m_versionText(versionText),
-      m_feedbackAddress(feedbackAddress),
-      m_send(send ? std::move(send)
-                  : [](const QString& address,
-                       const QStringList& fields) { return SendFeedback(address, fields); }),
+      m_feedbackAddress(feedbackAddress), m_send(send ? std::move(send) : StartFeedbackDelivery),
       m_beep(beep ? std::move(beep) : &QApplication::beep)
 {
     static const bool iconsLoaded = (initIcons(), true);
@@ -57,7 +40,12 @@ TFeedbackForm::TFeedbackForm(const QString& product, const QString& caption,
     Guarded([this, product] { FormCreate(product); })();
 }
 
-TFeedbackForm::~TFeedbackForm() = default;
+// A request under way ends with the dialog: its delivery kills the exchange helper.
+TFeedbackForm::~TFeedbackForm()
+{
+    if (m_sending)
+        EndSending();
+}
 
 void TFeedbackForm::FormCreate(const QString& product)
 {
@@ -109,7 +97,7 @@ void TFeedbackForm::closeEvent(QCloseEvent* event)
 }
 
 // Freeing is Qt::WA_DeleteOnClose's part; here only a close in the middle of a request is
-// refused, since the request's wait is still on the stack of the send step.
+// refused, so that its outcome still finds the dialog to show it.
 void TFeedbackForm::FormClose(QCloseEvent* event)
 {
     if (m_sending)
@@ -212,11 +200,47 @@ void TFeedbackForm::BitBtn1Click()
                 QStringLiteral("Invalid e-mail address!"));
         return;
     }
-    const std::optional<bool> delivered =
-        Deliver(FeedbackFields(m_caption, m_versionText, feedback, email));
-    if (!delivered)
+    Deliver(FeedbackFields(m_caption, m_versionText, feedback, email));
+}
+
+// The request runs in the exchange helper while this thread goes on with its events, so the
+// dialog paints and the uptime window keeps its refresh; only input to the dialog is held back
+// until the outcome arrives.
+void TFeedbackForm::Deliver(const QStringList& fields)
+{
+    m_focusedBeforeSending = focusWidget();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_sending = true;
+    setEnabled(false);
+    // Queued, so that the outcome is never handled inside the sender's call or its signal: the
+    // delivery is deleted here and must have returned first.
+    const QPointer<TFeedbackForm> self(this);
+    m_delivery = m_send(m_feedbackAddress, fields, [self](FeedbackOutcome outcome) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self, outcome] { self->DeliveryFinished(outcome); }, Qt::QueuedConnection);
+    });
+}
+
+void TFeedbackForm::EndSending()
+{
+    m_delivery.reset();
+    m_sending = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void TFeedbackForm::DeliveryFinished(FeedbackOutcome outcome)
+{
+    if (!m_sending)
         return;
-    if (*delivered) {
+    EndSending();
+    setEnabled(true);
+    if (m_focusedBeforeSending)
+        m_focusedBeforeSending->setFocus();
+    // Ended because the program is ending: nobody is to be asked anything.
+    if (outcome == FeedbackOutcome::Ended)
+        return;
+    if (outcome == FeedbackOutcome::Delivered) {
         ShowBox(QMessageBox::Information, QStringLiteral("Success"),
                 QStringLiteral("Your feedback is received.\r\rThank you!"));
         close();
@@ -225,38 +249,6 @@ void TFeedbackForm::BitBtn1Click()
                 QStringLiteral("Something went wrong. Your feedback could not be "
                                "delivered.\r\rPlease try again later."));
     }
-}
-
-// The request runs on a worker thread while this one goes on with its events, so the dialog
-// paints and the uptime window keeps its refresh; only input to the dialog is held back. The
-// worker is joined, so no thread of the request outlives it to meet the end of the program.
-// No outcome when the wait ended before the request did, as when the program is ending.
-std::optional<bool> TFeedbackForm::Deliver(const QStringList& fields)
-{
-    QEventLoop waiting;
-    std::atomic<bool> done = false;
-    bool delivered = false;
-    QPointer<QWidget> focused = focusWidget();
-    {
-        const BusyCursor busy;
-        m_sending = true;
-        setEnabled(false);
-        std::thread worker([&] {
-            delivered = m_send(m_feedbackAddress, fields);
-            done = true;
-            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-        waiting.exec();
-        const bool answered = done;
-        worker.join();
-        setEnabled(true);
-        m_sending = false;
-        if (!answered)
-            return std::nullopt;
-    }
-    if (focused)
-        focused->setFocus();
-    return delivered;
 }
 
 void TFeedbackForm::ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "FeedbackRequest.h"
+
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScopedPointer>
 #include <QStringList>
 #include <functional>
-#include <optional>
+#include <memory>
 
 class QFrame;
 class QKeyEvent;
@@ -14,16 +17,19 @@ namespace Ui {
 class TFeedbackForm;
 }
 
-// Delivers the request fields to the feedback address (host and path, no scheme) and says
-// whether the server took them. It runs on a worker thread, never on the dialog's.
-using FeedbackSender =
-    std::function<bool(const QString& feedbackAddress, const QStringList& fields)>;
+// Starts delivering the request fields to the feedback address (host and path, no scheme) and
+// calls done once with the outcome, from the event loop, never from inside the call. What it
+// returns is the delivery under way: the dialog deletes it when done or when the dialog goes,
+// which must end the delivery's exchange at once and keep done from being called.
+using FeedbackSender = std::function<std::unique_ptr<QObject>(
+    const QString& feedbackAddress, const QStringList& fields,
+    std::function<void(FeedbackOutcome)> done)>;
 
 // The feedback dialog: "I like it!" or "I dislike it!", a text and an optional e-mail address,
 // posted to the maker's server. It frees itself when it closes (Qt::WA_DeleteOnClose), so it
 // is made with new; exec() then deletes it on return, and nothing may touch it afterwards.
 // While a request is under way the dialog takes no input and cannot be closed, but it paints
-// and the rest of the program runs on.
+// and the rest of the program runs on; deleting it ends the request.
 class TFeedbackForm : public QDialog
 {
     Q_OBJECT
@@ -54,7 +60,9 @@ private:
     void Memo1Change();
     bool IsSelected(const QFrame* panel) const;
     void Choose(QLabel* chosen, QLabel* other);
-    std::optional<bool> Deliver(const QStringList& fields);
+    void Deliver(const QStringList& fields);
+    void DeliveryFinished(FeedbackOutcome outcome);
+    void EndSending();
     void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text);
 
     QScopedPointer<Ui::TFeedbackForm> m_ui;
@@ -64,4 +72,6 @@ private:
     const FeedbackSender m_send;
     const std::function<void()> m_beep;
     bool m_sending = false;
+    std::unique_ptr<QObject> m_delivery;
+    QPointer<QWidget> m_focusedBeforeSending;
 };

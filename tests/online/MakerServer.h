@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Exchange.h"
 #include "ExtraAuthority.h"
 
 #include <QFile>
@@ -56,10 +57,12 @@ public:
     QString errorString() const { return m_error; }
 
     // start() for tests that post to the server: requests then trust its certificate
-    // authority, as a build made for the test server does.
+    // authority, as a build made for the test server does, and go through the helper the
+    // build made (a test program does not lie beside it, as the program does).
     bool startTrusted()
     {
         SetExtraCertificateAuthority(caFile());
+        SetExchangeHelper(QStringLiteral(EXCHANGE_HELPER));
         return start();
     }
 

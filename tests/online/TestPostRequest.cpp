@@ -1,10 +1,10 @@
-#include "CurlLibrary.h"
 #include "ExtraAuthority.h"
 #include "MakerServer.h"
 #include "PostRequest.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,11 +30,10 @@ class TestPostRequest : public QObject
     }
 
     // The message of the RequestError that posting to the address raises, or a failure.
-    static QString failureOf(const QString& address, int timeout = timeoutMs,
-                             CurlLibrary& curl = CurlLibrary::installed())
+    static QString failureOf(const QString& address, int timeout = timeoutMs)
     {
         try {
-            const QString reply = PostRequestWith(curl, address, {u"cmd=check"_s}, timeout);
+            const QString reply = PostRequest(address, {u"cmd=check"_s}, timeout);
             QTest::qFail(qPrintable(u"no error; the reply was: "_s + reply.left(80)), __FILE__,
                          __LINE__);
         } catch (const RequestError& error) {
@@ -276,31 +275,62 @@ private slots:
         QVERIFY(server.requests().isEmpty());
     }
 
-    // A libcurl that cannot be loaded, or that is not libcurl, fails the exchange as an
-    // unreachable server does: a RequestError naming the cause, nothing sent, and the same
-    // again at the next attempt rather than a call into a half-loaded library.
-    void unloadableLibraryFailsTheExchange_data()
+    // A helper that cannot be started, dies or answers anything but a whole answer fails the
+    // exchange as an unreachable server does: a RequestError naming the cause, and the same
+    // again at the next attempt.
+    void brokenHelperFailsTheExchange_data()
     {
-        QTest::addColumn<QByteArray>("fileName");
+        QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("no such library")
-            << "libcurl-not-installed.so.4"_ba << u"libcurl-not-installed.so.4"_s;
-        QTest::newRow("a library without libcurl's functions")
-            << "libc.so.6"_ba << u"undefined symbol: curl_"_s;
+        QTest::newRow("no helper there") << QString() << u"Cannot start the exchange helper"_s;
+        QTest::newRow("dies mid-exchange")
+            << u"head -c 5 >/dev/null; kill -9 $$"_s << u"ended abnormally"_s;
+        QTest::newRow("answers an HTTP reply instead of a frame")
+            << u"cat >/dev/null; printf 'HTTP/1.1 200 OK\\r\\n\\r\\nfine'"_s << u"gave no answer"_s;
+        QTest::newRow("answers a reply cut short")
+            << u"cat >/dev/null; printf '5:reply,0:,4:fin'"_s << u"gave no answer"_s;
+        QTest::newRow("answers a reply with a field too many")
+            << u"cat >/dev/null; printf '5:reply,0:,4:fine,0:,'"_s << u"gave no answer"_s;
+        QTest::newRow("ends without a word")
+            << u"cat >/dev/null; exit 0"_s << u"gave no answer (exit status 0)"_s;
     }
 
-    void unloadableLibraryFailsTheExchange()
+    void brokenHelperFailsTheExchange()
     {
-        QFETCH(QByteArray, fileName);
+        QFETCH(QString, script);
         QFETCH(QString, message);
-        CurlLibrary curl(fileName);
-        server.script({MakerServer::reply(200, u"fine"_s)});
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString helper = folder.filePath(u"tallowby-exchange"_s);
+        if (!script.isNull()) {
+            QFile file(helper);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n" + script.toUtf8() + '\n');
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        const auto restore =
+            qScopeGuard([] { SetExchangeHelper(QStringLiteral(EXCHANGE_HELPER)); });
+        SetExchangeHelper(helper);
         for (int attempt = 1; attempt <= 2; ++attempt) {
-            const QString failure = failureOf(server.httpsBase() + path, timeoutMs, curl);
+            const QString failure = failureOf(server.httpsBase() + path);
             QVERIFY2(failure.contains(message), qPrintable(failure));
         }
-        QVERIFY(server.requests().isEmpty());
+    }
+
+    // The exchange's libraries live in the helper only: after an exchange over https the
+    // program has mapped neither libcurl nor a TLS library.
+    void programMapsNoCurlOrTls()
+    {
+        server.script({MakerServer::reply(200, u"fine"_s)});
+        QCOMPARE(PostRequest(server.httpsBase() + path, {u"cmd=check"_s}, timeoutMs), u"fine"_s);
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(mapped.contains("libQt6Core"));
+        for (const char* library : {"libcurl", "libssl", "libcrypto", "libgnutls", "libnghttp2"})
+            QVERIFY2(!mapped.contains(library), library);
     }
 
     void unreadableAuthorityFileFails()

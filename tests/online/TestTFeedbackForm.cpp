@@ -12,9 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -69,7 +69,6 @@ class TestTFeedbackForm : public QObject
     Q_OBJECT
 
     MakerServer server;
-    // Written by the sender on the dialog's worker thread.
     QMutex m_mutex;
     QList<QStringList> m_sent;
     QStringList m_addresses;
@@ -84,13 +83,18 @@ class TestTFeedbackForm : public QObject
         return m_sent;
     }
 
+    // Records what it is asked to send and answers with m_delivers from the event loop.
     FeedbackSender fakeSender()
     {
-        return [this](const QString& feedbackAddress, const QStringList& fields) {
+        return [this](const QString& feedbackAddress, const QStringList& fields,
+                      std::function<void(FeedbackOutcome)> done) {
             const QMutexLocker lock(&m_mutex);
             m_addresses << feedbackAddress;
             m_sent << fields;
-            return m_delivers;
+            const FeedbackOutcome outcome =
+                m_delivers ? FeedbackOutcome::Delivered : FeedbackOutcome::NotDelivered;
+            QTimer::singleShot(0, [done, outcome] { done(outcome); });
+            return std::unique_ptr<QObject>();
         };
     }
 
@@ -268,7 +272,7 @@ private slots:
         type(dialog, "Memo1", u"Slow\nstart"_s);
         type(dialog, "Edit1", u"ann@example.com"_s);
         click(dialog, "BitBtn1");
-        QCOMPARE(m_boxes, QList<Box>{box});
+        QTRY_COMPARE(m_boxes, QList<Box>{box});
         QCOMPARE(sent().size(), 1);
         QCOMPARE(freed(dialog), delivers);
         if (delivers)
@@ -284,7 +288,7 @@ private slots:
         click(dialog, "BitBtn1");
         QCOMPARE(sent().size(), 2);
         QCOMPARE(sent().at(1), sent().at(0));
-        QVERIFY(freed(dialog));
+        QTRY_VERIFY(freed(dialog));
     }
 
     void nothingToSendOnlyBeeps_data()
@@ -430,35 +434,47 @@ private slots:
 
     void takesNoInputWhileSending()
     {
-        QSemaphore started, release;
-        const auto dialog = open([&](const QString&, const QStringList&) {
-            started.release();
-            release.acquire();
-            return false;
-        });
+        std::function<void(FeedbackOutcome)> finish;
+        const auto dialog = open(
+            [&](const QString&, const QStringList&, std::function<void(FeedbackOutcome)> done) {
+                finish = std::move(done);
+                return std::unique_ptr<QObject>();
+            });
         type(dialog, "Memo1", u"first"_s);
-        bool probed = false;
-        QTimer prober;
-        connect(&prober, &QTimer::timeout, this, [&] {
-            if (!started.tryAcquire())
-                return;
-            prober.stop();
-            probed = true;
-            QVERIFY(QApplication::overrideCursor());
-            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-            click(dialog, "Panel4");
-            QTest::keyClicks(control<QWidget>(dialog, "Memo1"), u"more"_s);
-            QTest::keyClick(control<QWidget>(dialog, "Memo1"), Qt::Key_Escape);
-            QVERIFY(!dialog->close());
-            release.release();
-        });
-        prober.start(0);
         click(dialog, "BitBtn1");
-        QVERIFY(probed);
-        QCOMPARE(m_boxes, QList<Box>{notDeliveredBox});
+        QVERIFY(finish);
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        click(dialog, "Panel4");
+        QTest::keyClicks(control<QWidget>(dialog, "Memo1"), u"more"_s);
+        QTest::keyClick(control<QWidget>(dialog, "Memo1"), Qt::Key_Escape);
+        QVERIFY(!dialog->close());
+        finish(FeedbackOutcome::NotDelivered);
+        QTRY_COMPARE(m_boxes, QList<Box>{notDeliveredBox});
         QVERIFY(!freed(dialog));
         QVERIFY(!selected(dialog, "Panel4"));
         QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"first"_s);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // Ended because the program is ending: no box asks anything, and the dialog is as it was.
+    void endedDeliveryShowsNoBox()
+    {
+        std::function<void(FeedbackOutcome)> finish;
+        const auto dialog = open(
+            [&](const QString&, const QStringList&, std::function<void(FeedbackOutcome)> done) {
+                finish = std::move(done);
+                return std::unique_ptr<QObject>();
+            });
+        type(dialog, "Memo1", u"unsent"_s);
+        click(dialog, "BitBtn1");
+        QVERIFY(finish);
+        finish(FeedbackOutcome::Ended);
+        QTRY_VERIFY(dialog->isEnabled());
+        QTest::qWait(100);
+        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(!freed(dialog));
+        QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"unsent"_s);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
@@ -479,9 +495,7 @@ private slots:
         const QJsonObject hang{{u"hang"_s, true}};
         server.script({hang, hang});
         const auto dialog =
-            open([](const QString& feedbackAddress,
-                    const QStringList& fields) { return SendFeedback(feedbackAddress, fields); },
-                 server.httpsBase().mid(8) + u"/php/feedback.php"_s);
+            open(StartFeedbackDelivery, server.httpsBase().mid(8) + u"/php/feedback.php"_s);
         click(dialog, "Panel4");
         QElapsedTimer clock;
         qint64 last = 0, longestGap = 0;
@@ -495,14 +509,37 @@ private slots:
         clock.start();
         ticker.start(50);
         click(dialog, "BitBtn1");
+        QVERIFY(!dialog->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes, QList<Box>{notDeliveredBox}, 30000);
         ticker.stop();
-        QCOMPARE(m_boxes, QList<Box>{notDeliveredBox});
         // Two attempts of at least 3 s each; the ticks went on all the while.
         QVERIFY2(ticks > 60, qPrintable(QString::number(ticks)));
         QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
         QCOMPARE(server.schemes(), (QStringList{u"https"_s, u"http"_s}));
         QCOMPARE(MakerServer::formFields(server.requests().at(1)), fieldsWith(u"I like it!\r"_s));
         QVERIFY(!freed(dialog));
+    }
+
+    // The dialog going away in the middle of a request (as when the program ends) takes the
+    // request's helper with it, at once, and leaves no busy cursor behind.
+    void destroyingTheDialogKillsItsHelper()
+    {
+        const QJsonObject hang{{u"hang"_s, true}};
+        server.script({hang, hang});
+        QPointer<TFeedbackForm> dialog =
+            open(StartFeedbackDelivery, server.httpsBase().mid(8) + u"/php/feedback.php"_s);
+        type(dialog, "Memo1", u"never mind"_s);
+        click(dialog, "BitBtn1");
+        QTRY_COMPARE(server.requests().size(), 1);
+        const QList<qint64> helpers = RunningExchangeHelpers();
+        QCOMPARE(helpers.size(), 1);
+        delete dialog;
+        QVERIFY(RunningExchangeHelpers().isEmpty());
+        QVERIFY(kill(pid_t(helpers[0]), 0) != 0 && errno == ESRCH);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QTest::qWait(200);
+        QVERIFY(m_boxes.isEmpty());
+        QCOMPARE(server.schemes(), QStringList{u"https"_s});
     }
 };
 
