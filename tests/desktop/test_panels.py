@@ -216,9 +216,10 @@ class MenuFromThePanel(PanelTest):
         the update check's."""
         self.server.script([test_desktop.check_reply("1.7", "https://example.com/dl")] +
                            list(replies))
-        app = self.launch(self.desktop, AWAY_FROM_PANELS,
-                          os.path.join(test_desktop.BUILD_DIR, "tallowby-local-maker"),
+        binary = os.path.join(test_desktop.BUILD_DIR, "tallowby-local-maker")
+        app = self.launch(self.desktop, AWAY_FROM_PANELS, binary,
                           env={"DBUS_SESSION_BUS_ADDRESS": self.session.address})[1]
+        app.binary = binary  # what a restart starts again
         app.shown_window()
         wait_for(lambda: self.session.status_item(app.process.pid), "the StatusNotifierItem")
         self.menu = self.session.exported_menu(app.process.pid)
@@ -256,7 +257,8 @@ class MenuFromThePanel(PanelTest):
                 self.menu.click("Copy to Clipboard")
                 self.menu.click(caption)
                 never(lambda: self.dialogs(app, title) != [dialog], "a second window", 1.0)
-                self.shoot_painted(f"menu-{caption[:5].lower()}-once", dialog, "the dialog")
+                name = caption.split()[0].rstrip(".").lower()
+                self.desktop.screenshot(self.shot_path(f"menu-{name}-once"))
                 self.desktop.key(dialog, "Escape")
                 wait_for(lambda: not self.dialogs(app, title), "the dialog closed by Escape")
         self.assertTrue(app.running())

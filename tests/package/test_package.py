@@ -59,6 +59,7 @@ class Contents(unittest.TestCase):
         expected = {
             "usr/bin/tallowby",
             "usr/lib/tallowby/tallowby",
+            "usr/lib/tallowby/tallowby-exchange",
             "usr/lib/tallowby/license.txt",
             f"usr/share/applications/{APP_ID}.desktop",
             f"usr/share/metainfo/{APP_ID}.metainfo.xml",
@@ -137,13 +138,18 @@ class Contents(unittest.TestCase):
         self.assertEqual(control_field("Section"), "utils")
 
     def test_program_does_not_link_libcurl(self):
-        # It loads libcurl at the first request: linked, libcurl and the TLS, LDAP and SSH
-        # libraries it brings along would be loaded before the window shows.
+        # Its exchange helper links libcurl instead: the program never maps libcurl or the TLS,
+        # LDAP and SSH libraries it brings along.
         dynamic = subprocess.run(["readelf", "--dynamic", in_root("usr/lib/tallowby/tallowby")],
                                  capture_output=True, text=True, check=True).stdout
         needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^]]+)\]", dynamic)
         self.assertIn("libQt6Widgets.so.6", needed)
         self.assertFalse([name for name in needed if name.startswith("libcurl")], needed)
+        helper = subprocess.run(["readelf", "--dynamic",
+                                 in_root("usr/lib/tallowby/tallowby-exchange")],
+                                capture_output=True, text=True, check=True).stdout
+        self.assertIn("[libcurl.so.4]", helper)
+        self.assertNotIn("libQt6", helper)
 
 
 class Run(unittest.TestCase):
