@@ -12,6 +12,7 @@
 #include "feedback.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +141,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     SetExtraCertificateAuthority(ExtraCertificateAuthorityFile);
+    // Exchanges run in the helper built beside the program, not beside this benchmark.
+    SetExchangeHelper(QFileInfo(QString::fromLocal8Bit(argv[1])).absolutePath() +
+                      QStringLiteral("/tallowby-exchange"));
     TallowbyApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tallowby"));
     application.setQuitOnLastWindowClosed(false);

@@ -7,7 +7,7 @@ packages=(
   # build
   cmake make g++ pkg-config binutils
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev
-  libcurl4-openssl-dev libpcre2-dev libsystemd-dev
+  libcurl4-openssl-dev libpcre2-dev libsystemd-dev libseccomp-dev
   # run
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-dejavu-extra xdg-utils ca-certificates
   # tests: format check, virtual desktop, driving it from outside
