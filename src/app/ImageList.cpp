@@ -1,6 +1,8 @@
 #include "ImageList.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
 #include <algorithm>
 
 static void initIcons()
@@ -26,8 +28,20 @@ QIcon VirtualImageList1(ImageEntry entry)
 {
     static const bool initialised = (initIcons(), true);
     Q_UNUSED(initialised);
+    // Bitmaps drawn at build time at 1x, 2x and 3x: the icon hands each screen the one that
+    // fits its pixel ratio. They are read as PNG by name rather than through QIcon::addFile,
+    // whose reader guesses the format by asking every image plug-in, loading QtSvg's with them.
     const auto bundled = [](const char* name) {
-        return QIcon(QStringLiteral(":/icons/") + QLatin1String(name) + QStringLiteral(".svg"));
+        QIcon icon;
+        for (const char* scale : {"1x", "2x", "3x"}) {
+            QImageReader reader(QStringLiteral(":/icons/") + QLatin1String(name) +
+                                    QLatin1Char('-') + QLatin1String(scale) +
+                                    QStringLiteral(".png"),
+                                "png");
+            reader.setAutoDetectImageFormat(false);
+            icon.addPixmap(QPixmap::fromImage(reader.read()));
+        }
+        return icon;
     };
     const auto themed = [&bundled](const char* themeName, const char* bundledName) {
         return HasIconTheme() ? QIcon::fromTheme(QLatin1String(themeName), bundled(bundledName))

@@ -1,0 +1,69 @@
+"""What a start maps into the program: the tray icon and the menu's pictures come as bitmaps,
+so a start that shows the window, the tray icon and the tray menu loads no SVG renderer.
+Run as: python3 test_start_footprint.py <build-dir> [unittest arguments]."""
+
+import os
+import sys
+import time
+import unittest
+
+# No __pycache__ next to the sources: the source tree stays as checked out.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import (  # noqa: E402
+    LocalMakerServer, Tallowby, VirtualDesktop, build_folder, wait_for)
+from test_desktop import check_reply  # noqa: E402
+
+BUILD_DIR = None
+
+
+def mapped_files(pid):
+    """The paths of the files mapped into process pid."""
+    with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as file:
+        fields = (line.split(None, 5) for line in file)
+        return {parts[5].strip() for parts in fields if len(parts) == 6}
+
+
+class StartFootprint(unittest.TestCase):
+
+    def test_window_tray_and_menu_without_svg_renderer(self):
+        # The update check answered as well, so that its ending (the menu's extra entry) is
+        # part of the start too.
+        server = self.enterContext(LocalMakerServer(BUILD_DIR))
+        server.script([check_reply("1.7", "https://example.com/dl")])
+        desktop = self.enterContext(VirtualDesktop())
+        app = self.enterContext(Tallowby(desktop, os.path.join(BUILD_DIR, "tallowby")))
+        app.start(os.path.join(BUILD_DIR, "tallowby-local-maker"))
+        app.shown_window()
+        app.tray_icon()
+        wait_for(lambda: len(server.requests()) == 1, "the update check's request")
+        # The controller collects the result within a second of the check's end.
+        time.sleep(1.5)
+
+        menu = app.open_tray_menu()
+        x, y, width, height = desktop.client_geometry(menu)
+        desktop.screenshot_when(
+            os.path.join(BUILD_DIR, "desktop-start-footprint-menu.png"),
+            lambda shot: shot.pixel(x + width // 2, y + height // 2) != (0, 0, 0),
+            "the tray menu to be painted")
+        desktop.run("xdotool", "key", "Escape")
+        wait_for(lambda: not desktop.is_viewable(menu), "the tray menu to close")
+
+        self.assertTrue(app.running(), app.output())
+        mapped = mapped_files(app.process.pid)
+        # The check that the reading works at all: the program's Qt is there.
+        self.assertTrue(any("libQt6Widgets" in name for name in mapped), sorted(mapped))
+        # QtSvg itself, or the plug-ins (libqsvg, libqsvgicon) that bring it.
+        svg = sorted(name for name in mapped if "svg" in os.path.basename(name).lower())
+        self.assertEqual(svg, [], "an SVG renderer loaded at start")
+
+
+def main(argv):
+    global BUILD_DIR
+    BUILD_DIR = build_folder(argv)
+    unittest.main(argv=[argv[0]] + argv[2:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
