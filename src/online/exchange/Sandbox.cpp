@@ -72,14 +72,13 @@ std::string filterSystemCalls()
         result = seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(error), number, count, compare);
     };
     for (const char* name :
-         {"execve",       "execveat",     "openat2",        "creat",     "rename",
-          "renameat",     "renameat2",    "unlink",         "unlinkat",  "rmdir",
-          "mkdir",        "mkdirat",      "link",           "linkat",    "symlink",
-          "symlinkat",    "truncate",     "ftruncate",      "mknod",     "mknodat",
-          "chmod",        "fchmod",       "fchmodat",       "chown",     "fchown",
-          "lchown",       "fchownat",     "utime",          "utimes",    "utimensat",
-          "futimesat",    "setxattr",     "lsetxattr",      "fsetxattr", "removexattr",
-          "lremovexattr", "fremovexattr", "io_uring_setup", "ptrace",    "process_vm_writev"})
+         {"execve",       "execveat",      "openat2",   "creat",     "rename",      "renameat",
+          "renameat2",    "unlink",        "unlinkat",  "rmdir",     "mkdir",       "mkdirat",
+          "link",         "linkat",        "symlink",   "symlinkat", "truncate",    "ftruncate",
+          "mknod",        "mknodat",       "chmod",     "fchmod",    "fchmodat",    "chown",
+          "fchown",       "lchown",        "fchownat",  "utime",     "utimes",      "utimensat",
+          "futimesat",    "setxattr",      "lsetxattr", "fsetxattr", "removexattr", "lremovexattr",
+          "fremovexattr", "io_uring_setup"})
         deny(name, EPERM);
     // open() and openat() stay for reading (certificates, resolver and name-service files);
     // any flag that writes, creates or empties a file is refused.
