@@ -103,6 +103,11 @@ void TAppForm::ConnectHandlers()
                 if (reason == QSystemTrayIcon::Trigger)
                     Guarded([this] { TrayIcon1Click(); })();
             });
+    // With no tray left, a window closed to it could not be reached again.
+    connect(&TrayIcon1, &DesktopTrayIcon::TrayChanged, this, [this](bool inTray) {
+        if (!inTray && Form2->isHidden())
+            Form2->show();
+    });
     connect(Form2.get(), &TForm2::Closing, this, Guarded([this] { Form2Close(); }));
     connect(Form2.get(), &TForm2::RightButtonPressed, this, [this] { Form2RightButtonDown(); });
     connect(&Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);

@@ -13,6 +13,9 @@ class DesktopNotifications : public QObject
 public:
     using QObject::QObject;
 
+    // Whether a service runs on the session bus, or the bus would start one when asked.
+    static bool Available();
+
     // iconName is a name from the icon theme, such as "dialog-information".
     void Show(const QString& iconName, const QString& summary, const QString& body, int msecs);
 

@@ -20,6 +20,11 @@ QString themeIconName(QSystemTrayIcon::MessageIcon icon)
     return {};
 }
 
+constexpr int ConfirmInterval = 1000;
+// Ticks of the confirmation timer: the watcher is asked at each, and from the second on an item
+// it still does not list is registered anew.
+constexpr int ConfirmTicks = 4;
+
 } // namespace
 
 DesktopTrayIcon::DesktopTrayIcon(QObject* parent) : QObject(parent)
@@ -27,7 +32,11 @@ DesktopTrayIcon::DesktopTrayIcon(QObject* parent) : QObject(parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(1000);
     connect(&m_settle, &QTimer::timeout, this, &DesktopTrayIcon::MakeLate);
+    m_confirm.setInterval(ConfirmInterval);
+    connect(&m_confirm, &QTimer::timeout, this, &DesktopTrayIcon::CheckListed);
     connect(&m_hosts, &TrayHostWatcher::Arrived, this, &DesktopTrayIcon::Arrived);
+    connect(&m_hosts, &TrayHostWatcher::Departed, this, &DesktopTrayIcon::FollowTray);
+    connect(&m_hosts, &TrayHostWatcher::ItemListedChanged, this, &DesktopTrayIcon::FollowTray);
 }
 
 DesktopTrayIcon::~DesktopTrayIcon() = default;
@@ -58,7 +67,7 @@ void DesktopTrayIcon::showMessage(const QString& title, const QString& message,
 {
     if (!m_icon)
         return;
-    if (m_host == TrayHostWatcher::Host::StatusNotifier)
+    if (m_host == TrayHostWatcher::Host::StatusNotifier || DesktopNotifications::Available())
         m_notifications.Show(themeIconName(icon), title, message, msecs);
     else
         m_icon->showMessage(title, message, icon, msecs);
@@ -70,6 +79,7 @@ void DesktopTrayIcon::show()
     const bool trayThere = m_hosts.Current() != TrayHostWatcher::Host::None;
     if (trayThere || !m_hosts.SeesArrivals())
         Make();
+    m_toldNoTray = !trayThere;
     if (!trayThere)
         std::fputs("Tallowby: no system tray found; the window stays open and its right-click "
                    "menu holds every command.\n",
@@ -78,28 +88,67 @@ void DesktopTrayIcon::show()
 
 bool DesktopTrayIcon::InTray() const
 {
-    return m_icon && m_hosts.Present(m_host);
+    if (!m_icon || !m_hosts.Present(m_host))
+        return false;
+    return m_host != TrayHostWatcher::Host::StatusNotifier || m_hosts.ItemListed();
 }
 
 void DesktopTrayIcon::Arrived(TrayHostWatcher::Host host)
 {
-    if (!m_wanted || m_icon)
+    if (!m_wanted)
         return;
-    if (host == TrayHostWatcher::Host::XEmbed)
+    if (m_icon) {
+        // A tray back after it had gone: Qt puts the icon there again by itself.
+        if (host == m_host && m_host == TrayHostWatcher::Host::StatusNotifier) {
+            m_confirmTicks = 0;
+            m_confirm.start();
+        }
+        FollowTray();
+    } else if (host == TrayHostWatcher::Host::XEmbed) {
         m_settle.start();
-    else
+    } else {
         MakeLate();
+    }
+}
+
+void DesktopTrayIcon::CheckListed()
+{
+    if (InTray() || ++m_confirmTicks > ConfirmTicks || !m_hosts.Present(m_host)) {
+        m_confirm.stop();
+        return;
+    }
+    if (m_confirmTicks >= 2) {
+        // Qt registers the item again when it is shown anew.
+        m_icon->hide();
+        m_icon->show();
+    }
+    m_hosts.Recheck();
+}
+
+void DesktopTrayIcon::FollowTray()
+{
+    const bool inTray = InTray();
+    if (inTray == m_inTray)
+        return;
+    m_inTray = inTray;
+    // A tray there from the start goes without saying.
+    if (inTray && m_toldNoTray)
+        std::fputs("Tallowby: a system tray has appeared; the icon is in it now, and closing the "
+                   "window hides it.\n",
+                   stderr);
+    else if (!inTray)
+        std::fputs("Tallowby: the system tray has gone; the window stays open and its "
+                   "right-click menu holds every command.\n",
+                   stderr);
+    m_toldNoTray = !inTray;
+    emit TrayChanged(inTray);
 }
 
 void DesktopTrayIcon::MakeLate()
 {
     m_settle.stop();
-    if (m_icon)
-        return;
-    Make();
-    std::fputs("Tallowby: a system tray has appeared; the icon is in it now, and closing the "
-               "window hides it.\n",
-               stderr);
+    if (!m_icon)
+        Make();
 }
 
 void DesktopTrayIcon::Make()
@@ -110,4 +159,9 @@ void DesktopTrayIcon::Make()
     m_icon->setContextMenu(m_menu);
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &DesktopTrayIcon::activated);
     m_icon->show();
+    if (m_host == TrayHostWatcher::Host::StatusNotifier) {
+        m_confirmTicks = 0;
+        m_confirm.start();
+    }
+    FollowTray();
 }

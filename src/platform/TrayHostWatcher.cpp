@@ -2,16 +2,11 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <functional>
 #include <xcb/xcb.h>
 
 namespace {
-
-const QString StatusNotifierWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const QByteArray& name)
 {
@@ -42,11 +37,13 @@ const xcb_screen_t* screenNumbered(xcb_connection_t* connection, int number)
 
 // A tray manager announces itself with a MANAGER client message to the root window once it owns
 // the selection; such a message reaches clients that listen for structure changes on the root.
+// It goes with the window that owns the selection, whose destruction tells.
 class TrayHostWatcher::X11TrayFilter : public QAbstractNativeEventFilter
 {
 public:
-    X11TrayFilter(xcb_connection_t* connection, std::function<void()> arrived)
-        : m_connection(connection), m_arrived(std::move(arrived))
+    X11TrayFilter(xcb_connection_t* connection, std::function<void()> arrived,
+                  std::function<void()> departed)
+        : m_connection(connection), m_arrived(std::move(arrived)), m_departed(std::move(departed))
     {
         const int screenNumber = defaultScreenNumber();
         const xcb_window_t root = screenNumbered(connection, screenNumber)->root;
@@ -63,70 +60,85 @@ public:
             xcb_flush(connection);
         }
         free(attributes);
+        WatchOwner();
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
 
     ~X11TrayFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
 
-    bool Owned() const
-    {
-        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-            m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
-        const bool owned = reply && reply->owner != XCB_NONE;
-        free(reply);
-        return owned;
-    }
+    bool Owned() const { return Owner() != XCB_NONE; }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
         if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            return false;
-        const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-        if (client->type == m_manager && client->format == 32 &&
-            client->data.data32[1] == m_selection)
-            m_arrived();
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_DESTROY_NOTIFY && m_owner != XCB_NONE &&
+            static_cast<const xcb_destroy_notify_event_t*>(message)->window == m_owner) {
+            m_owner = XCB_NONE;
+            m_departed();
+        } else if (type == XCB_CLIENT_MESSAGE) {
+            const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+            if (client->type == m_manager && client->format == 32 &&
+                client->data.data32[1] == m_selection) {
+                WatchOwner();
+                m_arrived();
+            }
+        }
         return false;
     }
 
 private:
+    xcb_window_t Owner() const
+    {
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            m_connection, xcb_get_selection_owner(m_connection, m_selection), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
+        free(reply);
+        return owner;
+    }
+
+    void WatchOwner()
+    {
+        m_owner = Owner();
+        if (m_owner == XCB_NONE)
+            return;
+        // The same mask Qt's own tray code asks for on that window, through the same connection.
+        const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_owner, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+
     xcb_connection_t* m_connection;
     std::function<void()> m_arrived;
+    std::function<void()> m_departed;
     xcb_atom_t m_manager;
     xcb_atom_t m_selection;
+    xcb_window_t m_owner = XCB_NONE;
 };
 
 TrayHostWatcher::TrayHostWatcher(QObject* parent) : QObject(parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        m_statusNotifierPresent =
-            bus.interface()->isServiceRegistered(StatusNotifierWatcherService).value();
-        auto* watcher = new QDBusServiceWatcher(StatusNotifierWatcherService, bus,
-                                                QDBusServiceWatcher::WatchForRegistration |
-                                                    QDBusServiceWatcher::WatchForUnregistration,
-                                                this);
-        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-            m_statusNotifierPresent = true;
-            emit Arrived(Host::StatusNotifier);
-        });
-        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-                [this] { m_statusNotifierPresent = false; });
-    }
+    connect(&m_statusNotifier, &StatusNotifierHosts::HostArrived, this,
+            [this] { emit Arrived(Host::StatusNotifier); });
+    connect(&m_statusNotifier, &StatusNotifierHosts::HostDeparted, this,
+            [this] { emit Departed(Host::StatusNotifier); });
+    connect(&m_statusNotifier, &StatusNotifierHosts::ItemListedChanged, this,
+            &TrayHostWatcher::ItemListedChanged);
 
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 && x11->connection())
-        m_x11Tray = std::make_unique<X11TrayFilter>(x11->connection(),
-                                                    [this] { emit Arrived(Host::XEmbed); });
+        m_x11Tray = std::make_unique<X11TrayFilter>(
+            x11->connection(), [this] { emit Arrived(Host::XEmbed); },
+            [this] { emit Departed(Host::XEmbed); });
 }
 
 TrayHostWatcher::~TrayHostWatcher() = default;
 
 bool TrayHostWatcher::SeesArrivals() const
 {
-    return m_x11Tray != nullptr;
+    return m_statusNotifier.Watching() || m_x11Tray != nullptr;
 }
 
 TrayHostWatcher::Host TrayHostWatcher::Current() const
@@ -142,7 +154,7 @@ bool TrayHostWatcher::Present(Host host) const
 {
     switch (host) {
     case Host::StatusNotifier:
-        return m_statusNotifierPresent;
+        return m_statusNotifier.HostPresent();
     case Host::XEmbed:
         return m_x11Tray && m_x11Tray->Owned();
     case Host::None:

@@ -22,6 +22,8 @@ PROPERTIES = "org.freedesktop.DBus.Properties"
 
 NOTIFICATION_SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                     "notification_service.py")
+STAND_IN_WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                "status_notifier_watcher.py")
 
 # One panel along the bottom: a separator that takes the free room, then the notification area,
 # which hosts StatusNotifierItems and is an X11 tray as well.
@@ -157,12 +159,22 @@ class Session(Helpers):
 
     def start_panel(self, panel):
         """Starts the panel and waits until it has room on the screen and, where it is one,
-        its StatusNotifierItem host has told the watcher so."""
-        self.spawn(panel.argv, self.env, panel.name)
+        its StatusNotifierItem host has told the watcher so; returns its process."""
+        process = self.spawn(panel.argv, self.env, panel.name)
         self.desktop.wait_strut(panel.name, self)
         if panel.status_notifier_host:
             self.wait_started(self._host_registered,
                                        f"{panel.name}'s StatusNotifierItem host")
+        return process
+
+    def start_stand_in_watcher(self, *options):
+        """Starts status_notifier_watcher.py with options; returns its process once it owns the
+        watcher's name."""
+        process = self.spawn([sys.executable, STAND_IN_WATCHER, *options], self.env,
+                             "stand-in-watcher")
+        self.wait_started(lambda: self.bus.name_has_owner(STATUS_NOTIFIER_WATCHER),
+                          "the stand-in watcher on the bus")
+        return process
 
     def _host_registered(self):
         try:

@@ -22,6 +22,7 @@ from panels import LXQT, TRAYER_PANEL, XFCE, Session  # noqa: E402
 
 NO_TRAY_LINE = "Tallowby: no system tray found"
 TRAY_ARRIVED_LINE = "Tallowby: a system tray has appeared"
+TRAY_GONE_LINE = "Tallowby: the system tray has gone"
 # The tray icon's clock face, and the design background of the uptime window.
 CLOCK_FACE = (255, 255, 128)
 # Away from the panels along the bottom, so the window's colour never mixes with the icon's.
@@ -169,31 +170,94 @@ class StatusNotifierHosts(PanelTest):
 
 
 class X11Tray(PanelTest):
-    """trayer, an X11 tray without a StatusNotifierItem host: Qt's own icon and balloon, even
-    with a notification service on the bus."""
+    """trayer, an X11 tray without a StatusNotifierItem host: Qt's own icon; the balloon goes to
+    the notification service where one runs, and is Qt's own bubble only without one."""
 
     def test_trayer(self):
-        self.check_icon(self.start_program_then(TRAYER_PANEL), "late")
+        self.check_icon(self.start_program_then(TRAYER_PANEL), "late", service=True)
 
+        self.session.stop_notification_service()
         after_panel = self.start_program()
-        self.check_icon(after_panel, "early")
+        self.check_icon(after_panel, "early", service=False)
         self.assertNotIn(NO_TRAY_LINE, after_panel.output())
 
-    def check_icon(self, app, scenario):
+    def check_icon(self, app, scenario, service):
         app.tray_icon()
         self.assertIsNone(self.session.status_item(app.process.pid))
         before = app.visible_windows()
+        shown_before = len(self.session.notifications_shown())
         self.close_hides(app)
-        balloon = wait_for(lambda: {w for w in app.visible_windows() - before
-                                    if self.desktop.is_popup(w)}, "Qt's Still Here balloon")
-        self.shoot_painted(f"trayer-{scenario}-balloon", balloon.pop(),
-                           "the balloon to be painted")
-        never(self.session.notifications_shown, "a balloon at the notification service", 1.0)
+        bubbles = lambda: {w for w in app.visible_windows() - before  # noqa: E731
+                           if self.desktop.is_popup(w)}
+        if service:
+            notes = wait_for(lambda: self.session.notifications_shown()[shown_before:],
+                             "the balloon at the notification service")
+            self.assertEqual({key: notes[0][key] for key in BALLOON}, BALLOON)
+            never(bubbles, "Qt's own bubble beside the service's", 1.0)
+            self.desktop.screenshot(self.shot_path(f"trayer-{scenario}-closed"))
+        else:
+            balloon = wait_for(bubbles, "Qt's Still Here balloon")
+            self.shoot_painted(f"trayer-{scenario}-balloon", balloon.pop(),
+                               "the balloon to be painted")
 
-        # The balloon's arrow points at the icon's middle and would take a click there.
+        # A balloon's arrow points at the icon's middle and would take a click there.
         app.click_tray_icon(1, at=(0.5, 0.85))
         app.shown_window()
         self.exit_through(app, app.open_tray_menu)
+
+
+class TraysComeLateAndGo(PanelTest):
+    """A watcher whose host registers later, as waybar's, a watcher that restarts, and panels
+    that go away and come back: the icon is where a host shows it, and a window closed to a
+    tray that has gone comes back on screen until a tray returns."""
+
+    def wait_listed(self, app, what):
+        return wait_for(lambda: self.session.status_item(app.process.pid), what)
+
+    def test_host_registers_after_its_watcher(self):
+        for options in (("--host-after", "1.5"), ("--host-after", "1.5", "--quiet")):
+            with self.subTest(options=options):
+                self.start_session()
+                app = self.start_program()
+                self.wait_output(app, NO_TRAY_LINE)
+                watcher = self.session.start_stand_in_watcher(*options)
+                self.wait_listed(app, "the item listed once the host has registered")
+                self.wait_output(app, TRAY_ARRIVED_LINE)
+                self.close_hides(app)
+
+                # A watcher that restarts lists the item again, and meanwhile the window is
+                # back on screen.
+                self.session.end(watcher)
+                app.shown_window()
+                self.session.start_stand_in_watcher()
+                self.wait_listed(app, "the item listed with the new watcher")
+                wait_for(lambda: app.output().count(TRAY_ARRIVED_LINE) == 2,
+                         "the tray's return on standard error")
+                self.close_hides(app)
+
+    def test_panel_goes_and_comes_back(self):
+        for panel in (LXQT, TRAYER_PANEL):
+            with self.subTest(panel=panel.name):
+                self.start_session()
+                process = self.session.start_panel(panel)
+                app = self.start_program()
+                in_tray = ((lambda: self.wait_listed(app, "the item listed"))
+                           if panel.status_notifier_host else app.tray_icon)
+                in_tray()
+                self.close_hides(app)
+
+                self.session.end(process)
+                window = app.shown_window()
+                self.wait_output(app, TRAY_GONE_LINE)
+                self.desktop.screenshot(self.shot_path(f"{panel.name}-gone"))
+                self.close_stays_open(app)
+
+                self.session.start_panel(panel)
+                self.wait_output(app, TRAY_ARRIVED_LINE)
+                in_tray()
+                self.close_hides(app)
+                self.assertFalse(self.desktop.is_viewable(window))
+                self.assertTrue(app.running())
 
 
 class MenuFromThePanel(PanelTest):
