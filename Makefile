@@ -62,5 +62,6 @@ bench: configure
 	python3 bench/hot_paths.py --rows $(BENCH_ROWS) $(BUILD_DIR)
 	python3 bench/refresh_gap.py --rows $(BENCH_ROWS) $(BUILD_DIR)
 	python3 bench/about_box.py --rows $(BENCH_ROWS) $(BUILD_DIR)
+	python3 bench/footprint.py --rows $(BENCH_ROWS) $(BUILD_DIR)
 	@echo
 	@python3 bench/table.py $(BENCH_ROWS)
