@@ -25,6 +25,22 @@ NOTIFICATION_SERVICE = os.path.join(os.path.dirname(os.path.abspath(__file__)),
 STAND_IN_WATCHER = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "status_notifier_watcher.py")
 
+SYSTEM_SERVICE_FOLDERS = ("/usr/share/dbus-1/services", "/usr/local/share/dbus-1/services")
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>{services}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
 # One panel along the bottom: a separator that takes the free room, then the notification area,
 # which hosts StatusNotifierItems and is an X11 tray as well.
 XFCE_PANEL_CHANNEL = """<?xml version="1.0" encoding="UTF-8"?>
@@ -127,7 +143,8 @@ class Session(Helpers):
         read_end, write_end = os.pipe()
         try:
             daemon = self.spawn(
-                ["dbus-daemon", "--session", "--nofork", f"--print-address={write_end}"],
+                ["dbus-daemon", f"--config-file={self._bus_config()}", "--nofork",
+                 f"--print-address={write_end}"],
                 self.env, "dbus-daemon", pass_fds=(write_end,))
         finally:
             os.close(write_end)
@@ -146,6 +163,22 @@ class Session(Helpers):
                 "notifications")
             self.wait_started(lambda: self.bus.name_has_owner(NOTIFICATIONS),
                                        "the stand-in notification service on the bus")
+
+    def _bus_config(self):
+        """A session bus that starts on demand what the system's would, xfconfd among them,
+        except a notification service (such as dunst's): the program sends its balloon to one
+        whenever the bus can start it, so only the tests' stand-in may be one."""
+        services = os.path.join(self.folder, "bus-services")
+        os.makedirs(services)
+        for folder in SYSTEM_SERVICE_FOLDERS:
+            for name in os.listdir(folder) if os.path.isdir(folder) else ():
+                with open(os.path.join(folder, name), encoding="utf-8") as file:
+                    text = file.read()
+                if f"Name={NOTIFICATIONS}" not in text:
+                    _write(os.path.join(services, name), text)
+        path = os.path.join(self.folder, "session-bus.conf")
+        _write(path, BUS_CONFIG.format(services=services))
+        return path
 
     def stop_notification_service(self):
         """Ends the stand-in service; the bus has no other to start in its place."""
