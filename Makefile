@@ -4,7 +4,7 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 120
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test demo package clean asan-test fuzz-build fuzz-smoke fuzz
+.PHONY: deps configure build program run test demo package clean asan-test fuzz-build fuzz-smoke fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -15,7 +15,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j$$(nproc)
 
-run: build
+# The program and what it needs beside it at run time, without the tests and benchmarks.
+program: configure
+	cmake --build $(BUILD_DIR) -j$$(nproc) --target program
+
+run: program
 	./$(BUILD_DIR)/tallowby
 
 test: build
@@ -40,7 +44,7 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	cd $(FUZZ_DIR) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j$$(nproc) -L fuzz
 
-demo: build
+demo: program
 	python3 tests/desktop/demo.py $(BUILD_DIR)
 
 package: build

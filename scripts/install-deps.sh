@@ -8,6 +8,10 @@ packages=(
   cmake make g++ pkg-config binutils
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libxcb1-dev
   libcurl4-openssl-dev libpcre2-dev libsystemd-dev libseccomp-dev
+  # Qt's CMake files look for XKB's headers on behalf of Qt's private Gui module, which the
+  # program does not use, and print "Could NOT find XKB" at every configure without them; the
+  # library itself is already there, a dependency of Qt's Gui module
+  libxkbcommon-dev
   # run
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-dejavu-extra xdg-utils ca-certificates
   # tests: format check, virtual desktop, driving it from outside
