@@ -19,7 +19,15 @@ build: configure
 program: configure
 	cmake --build $(BUILD_DIR) -j$$(nproc) --target program
 
-run: program
+# Without a display Qt would abort with advice to reinstall; say what is missing instead, before
+# a build that could not be shown anyway.
+run:
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+		echo "No display found: neither DISPLAY nor WAYLAND_DISPLAY is set, so Tallowby has nowhere to open its window." >&2; \
+		echo "Run make run inside a desktop session, or make demo to see it on a virtual desktop (screenshots in $(BUILD_DIR)/demo-*.png)." >&2; \
+		exit 1; \
+	fi
+	@$(MAKE) --no-print-directory program
 	./$(BUILD_DIR)/tallowby
 
 test: build

@@ -13,6 +13,12 @@
 
 int main(int argc, char* argv[])
 {
+    if (!DisplayGiven()) {
+        std::fputs("Tallowby: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); start "
+                   "it from a desktop session, or choose Qt's platform with QT_QPA_PLATFORM\n",
+                   stderr);
+        return 1;
+    }
     const NamedMarker marker(QStringLiteral("MERIDAX_Tallowby"));
     Randomize();
     SetExtraCertificateAuthority(ExtraCertificateAuthorityFile);

@@ -194,6 +194,13 @@ void ChoosePlatform()
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "xcb");
 }
 
+bool DisplayGiven()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 Qt::WindowType ToolWindowType()
 {
     return UnderXWayland() ? Qt::Window : Qt::Tool;

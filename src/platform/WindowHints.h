@@ -46,6 +46,11 @@ std::optional<QPoint> TakePlaceFromServer(QWidget* window);
 // Wayland platform when the session has no X server, where xcb could not start at all.
 void ChoosePlatform();
 
+// Whether Qt has somewhere to open windows, as far as the environment says before it starts: an
+// X server, a Wayland compositor or a platform the user chose. Without any, Qt's default
+// platform aborts with advice to reinstall the program.
+bool DisplayGiven();
+
 // The type of the uptime window and the about box: a tool window, except under XWayland. Qt
 // raises a tool window before mapping it, and weston answers that restacking request by moving
 // the window to its frame's corner, so the place asked for is lost. Weston also maps a utility

@@ -44,6 +44,35 @@ private slots:
         ChoosePlatform();
         QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platform);
     }
+
+    // Any one of them gives Qt a place for windows; an empty variable is as good as none.
+    void findsADisplay_data()
+    {
+        QTest::addColumn<QByteArray>("chosen");
+        QTest::addColumn<QByteArray>("wayland");
+        QTest::addColumn<QByteArray>("display");
+        QTest::addColumn<bool>("found");
+
+        QTest::newRow("none") << QByteArray() << QByteArray() << QByteArray() << false;
+        QTest::newRow("X server") << QByteArray() << QByteArray() << QByteArray(":0") << true;
+        QTest::newRow("Wayland compositor")
+            << QByteArray() << QByteArray("wayland-0") << QByteArray() << true;
+        QTest::newRow("a platform chosen, such as offscreen")
+            << QByteArray("offscreen") << QByteArray() << QByteArray() << true;
+    }
+
+    void findsADisplay()
+    {
+        QFETCH(QByteArray, chosen);
+        QFETCH(QByteArray, wayland);
+        QFETCH(QByteArray, display);
+        QFETCH(bool, found);
+        // Set but empty, as "DISPLAY= tallowby" leaves them.
+        qputenv("QT_QPA_PLATFORM", chosen);
+        qputenv("WAYLAND_DISPLAY", wayland);
+        qputenv("DISPLAY", display);
+        QCOMPARE(DisplayGiven(), found);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestChoosePlatform)

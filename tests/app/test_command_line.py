@@ -1,0 +1,53 @@
+"""What the built program says when it has no display to start on.
+Run as: python3 test_command_line.py <program> [unittest arguments]."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PROGRAM = None
+NO_DISPLAY = "Tallowby: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)"
+
+
+class CommandLine(unittest.TestCase):
+
+    def run_without_display(self, *arguments):
+        """Runs the program with nowhere to show a window and a home of its own, and returns
+        the finished process and whatever the run left in that home."""
+        with tempfile.TemporaryDirectory() as home:
+            environment = {name: value for name, value in os.environ.items()
+                           if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+            environment.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                               XDG_STATE_HOME=os.path.join(home, "state"),
+                               XDG_RUNTIME_DIR=os.path.join(home, "runtime"))
+            os.mkdir(environment["XDG_RUNTIME_DIR"], 0o700)
+            process = subprocess.run([PROGRAM, *arguments], env=environment, timeout=30,
+                                     capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            left = [os.path.relpath(os.path.join(folder, name), home)
+                    for folder, _, names in os.walk(home) for name in names]
+        return process, left
+
+    def test_a_start_without_a_display_says_so_and_fails(self):
+        for arguments in ([], ["--unknown"]):
+            with self.subTest(arguments=arguments):
+                process, left = self.run_without_display(*arguments)
+                self.assertEqual(process.returncode, 1, process.stderr)
+                self.assertEqual(process.stdout, "")
+                # One plain line instead of Qt's abort and its advice to reinstall.
+                self.assertEqual(len(process.stderr.splitlines()), 1, process.stderr)
+                self.assertTrue(process.stderr.startswith(NO_DISPLAY), process.stderr)
+                self.assertEqual(left, [])
+
+
+def main(argv):
+    global PROGRAM
+    if len(argv) < 2 or argv[1].startswith("-"):
+        sys.exit(f"usage: {argv[0]} <program> [unittest arguments]")
+    PROGRAM = os.path.abspath(argv[1])
+    unittest.main(argv=[argv[0]] + argv[2:], verbosity=2)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
