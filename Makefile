@@ -55,8 +55,13 @@ fuzz: fuzz-build
 demo: program
 	python3 tests/desktop/demo.py $(BUILD_DIR)
 
+# Said after CPack's output, where it is not scrolled away.
 package: build
 	cd $(BUILD_DIR) && cpack
+	@if grep -q '^TALLOWBY_MAKER_HOST:[A-Z]*=tallowby\.invalid$$' $(BUILD_DIR)/CMakeCache.txt; then \
+		echo "Warning: this package names the placeholder maker host tallowby.invalid: its home page, screenshot and maintainer address lead nowhere, and appstreamcli validate rejects them unless given --no-net." >&2; \
+		echo "Choose the real one with: make package CMAKE_FLAGS=-DTALLOWBY_MAKER_HOST=<host>" >&2; \
+	fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

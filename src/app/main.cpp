@@ -1,4 +1,5 @@
 #include "BuildSettings.h"
+#include "CommandLine.h"
 #include "DataFolder.h"
 #include "ExtraAuthority.h"
 #include "NamedMarker.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char* argv[])
 {
+    // Before anything starts, so that they answer anywhere, without a display too.
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+        return *status;
     if (!DisplayGiven()) {
         std::fputs("Tallowby: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); start "
                    "it from a desktop session, or choose Qt's platform with QT_QPA_PLATFORM\n",

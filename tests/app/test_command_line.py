@@ -1,5 +1,6 @@
-"""What the built program says when it has no display to start on.
-Run as: python3 test_command_line.py <program> [unittest arguments]."""
+"""What the built program answers on its command line, where no display is needed, and what it
+says when it has no display to start on.
+Run as: python3 test_command_line.py <program> <major.minor> [unittest arguments]."""
 
 import os
 import subprocess
@@ -7,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-PROGRAM = None
+PROGRAM = VERSION = None
 NO_DISPLAY = "Tallowby: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set)"
 
 
@@ -29,6 +30,30 @@ class CommandLine(unittest.TestCase):
                     for folder, _, names in os.walk(home) for name in names]
         return process, left
 
+    def test_version_and_help_answer_without_a_display_and_end(self):
+        # (arguments, first line of standard output); any other argument is ignored.
+        cases = (
+            (["--version"], f"Tallowby {VERSION}"),
+            (["--help"], "Usage: tallowby [--help | --version]"),
+            (["--unknown", "--version"], f"Tallowby {VERSION}"),
+            (["--help", "--version"], "Usage: tallowby [--help | --version]"),
+        )
+        for arguments, first_line in cases:
+            with self.subTest(arguments=arguments):
+                process, left = self.run_without_display(*arguments)
+                self.assertEqual(process.returncode, 0, process.stderr)
+                self.assertEqual(process.stdout.splitlines()[0], first_line)
+                self.assertEqual(process.stderr, "")
+                # An answer starts nothing: no log line, settings or marker file.
+                self.assertEqual(left, [])
+
+    def test_help_says_what_the_program_is_in_a_few_lines(self):
+        process, _ = self.run_without_display("--help")
+        lines = process.stdout.splitlines()
+        self.assertLessEqual(len(lines), 4, process.stdout)
+        self.assertIn("how long the computer has been running", " ".join(lines))
+        self.assertIn("no other arguments", process.stdout)
+
     def test_a_start_without_a_display_says_so_and_fails(self):
         for arguments in ([], ["--unknown"]):
             with self.subTest(arguments=arguments):
@@ -42,11 +67,12 @@ class CommandLine(unittest.TestCase):
 
 
 def main(argv):
-    global PROGRAM
-    if len(argv) < 2 or argv[1].startswith("-"):
-        sys.exit(f"usage: {argv[0]} <program> [unittest arguments]")
+    global PROGRAM, VERSION
+    if len(argv) < 3 or argv[1].startswith("-"):
+        sys.exit(f"usage: {argv[0]} <program> <major.minor> [unittest arguments]")
     PROGRAM = os.path.abspath(argv[1])
-    unittest.main(argv=[argv[0]] + argv[2:], verbosity=2)
+    VERSION = argv[2]
+    unittest.main(argv=[argv[0]] + argv[3:], verbosity=2)
 
 
 if __name__ == "__main__":

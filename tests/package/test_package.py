@@ -4,9 +4,12 @@ Run as: python3 test_package.py <build-dir> <package file> <unpacked root> <appl
 [unittest arguments]."""
 
 import configparser
+import datetime
+import email.utils
 import gzip
 import os
 import re
+import shlex
 import struct
 import subprocess
 import sys
@@ -105,6 +108,8 @@ class Contents(unittest.TestCase):
         entry = desktop_entry()
         self.assertTrue(os.path.lexists(in_root("usr/bin/" + entry["Exec"].split()[0])))
         self.assertEqual(entry["Icon"], "tallowby")
+        # An autostart copy left behind by apt remove is then skipped instead of failing.
+        self.assertEqual(entry["TryExec"], entry["Exec"].split()[0])
         self.assertIn("Utility", entry["Categories"].split(";"))
         self.assertNotIn("NoDisplay", entry)
 
@@ -127,6 +132,15 @@ class Contents(unittest.TestCase):
         metadata = ElementTree.parse(in_root(f"usr/share/metainfo/{APP_ID}.metainfo.xml"))
         major, minor = version.split(".")[:2]
         self.assertEqual(metadata.find("releases/release").get("version"), f"{major}.{minor}")
+
+    def test_manual_page_is_dated_by_the_newest_changelog_entry(self):
+        with gzip.open(in_root("usr/share/doc/tallowby/changelog.gz"), "rt") as file:
+            signature = next(line for line in file if line.startswith(" -- "))
+        released = email.utils.parsedate_to_datetime(signature.split(">", 1)[1].strip()).date()
+        with gzip.open(in_root("usr/share/man/man1/tallowby.1.gz"), "rt") as file:
+            title = shlex.split(file.readline())
+        self.assertEqual(title[:3], [".TH", "TALLOWBY", "1"])
+        self.assertEqual(datetime.datetime.strptime(title[3], "%d %b %Y").date(), released)
 
     def test_depends_on_linked_libraries_and_run_time_packages(self):
         depends = {re.split(r"[ (]", item.strip())[0]
@@ -170,6 +184,16 @@ class Run(unittest.TestCase):
         self.assertEqual(program, os.path.realpath(in_root("usr/lib/tallowby/tallowby")))
         self.assertTrue(os.path.isfile(os.path.join(os.path.dirname(program), "license.txt")))
         self.assertTrue(app.running(), app.output())
+
+    def test_command_names_the_package_version_without_a_display(self):
+        # Read from the version data that stripping the package's copy must leave in place.
+        major, minor = control_field("Version").split(".")[:2]
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        answer = subprocess.run([in_root("usr/bin/tallowby"), "--version"], env=environment,
+                                capture_output=True, text=True, timeout=30)
+        self.assertEqual((answer.returncode, answer.stdout, answer.stderr),
+                         (0, f"Tallowby {major}.{minor}\n", ""))
 
 
 def main(argv):
