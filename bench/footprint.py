@@ -172,7 +172,8 @@ def rows(results, seconds):
                       column("bare", index), target)
                   for figure, unit, index, target in figures for variant in VARIANTS]
     # The exchange helpers' share, for telling the program's own cost from theirs.
-    table_rows.insert(2, row(f"  (of it, children's by {late})", "ms", column("notices on", 5)))
+    table_rows.insert(2, row(f"  (of it, children's by {late}, notices on)", "ms",
+                             column("notices on", 5)))
     return table_rows
 
 
