@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -89,6 +92,45 @@ private slots:
         QCOMPARE(helper.exitCode(), exitCode);
         QCOMPARE(helper.readAllStandardOutput(), QByteArray());
         QVERIFY(server.requests().isEmpty());
+    }
+
+    // A helper whose program dies (killed, so nothing ends it by hand) goes with it, even while
+    // it still waits for its request: its standard input is a pipe that this test keeps open,
+    // so only the program's death can end it.
+    void diesWithItsProgram()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QByteArray pipe = QFile::encodeName(folder.filePath(u"request"_s));
+        QCOMPARE(mkfifo(pipe.constData(), 0600), 0);
+        const int writer = open(pipe.constData(), O_RDWR);
+        QVERIFY(writer >= 0);
+        const auto closeWriter = qScopeGuard([writer] { close(writer); });
+        QProcess program;
+        program.start(QStringLiteral(MAKER_SERVER_PYTHON),
+                      {u"-c"_s,
+                       u"import os, subprocess, sys\n"
+                       "request = open(sys.argv[2], 'rb')\n"
+                       "helper = subprocess.Popen([sys.argv[1], str(os.getpid())], stdin=request)\n"
+                       "print(helper.pid, flush=True)\n"
+                       "helper.wait()\n"_s,
+                       QStringLiteral(EXCHANGE_HELPER), QFile::decodeName(pipe)});
+        QVERIFY(program.waitForReadyRead(10000));
+        const QString helper = QString::fromLatin1(program.readLine().trimmed());
+        const auto state = [&helper] {
+            QFile stat(u"/proc/"_s + helper + u"/stat"_s);
+            if (!stat.open(QIODevice::ReadOnly))
+                return QByteArray("gone");
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1);
+        };
+        // Blocked in its read of the request, and staying so while the program lives.
+        QTRY_COMPARE(state(), "S"_ba);
+        QTest::qWait(200);
+        QCOMPARE(state(), "S"_ba);
+        program.kill();
+        QVERIFY(program.waitForFinished(10000));
+        QTRY_VERIFY2(state() == "gone" || state() == "Z", state().constData());
     }
 };
 

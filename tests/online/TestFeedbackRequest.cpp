@@ -1,6 +1,7 @@
 #include "FeedbackRequest.h"
 #include "MakerServer.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -8,11 +9,16 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString path = u"/php/feedback.php"_s;
 
+const QStringList fields = {u"cmd=feedback"_s, u"feedback=Gr\u00fc\u00dfe & a=b+c\r\nline two"_s,
+                            u"email=first.last+tag@example.com"_s};
+
 QJsonObject dropped()
 {
     return {{u"close"_s, true}};
 }
 } // namespace
+
+Q_DECLARE_METATYPE(FeedbackOutcome)
 
 class TestFeedbackRequest : public QObject
 {
@@ -179,6 +185,29 @@ private slots:
             QCOMPARE(request[u"path"_s].toString(), path);
             QCOMPARE(MakerServer::formFields(request), fields);
         }
+    }
+
+    // The dialog's way: the same attempts and outcomes, while this thread's event loop runs on.
+    void deliversWithoutWaiting_data() { sendsToTheServer_data(); }
+
+    void deliversWithoutWaiting()
+    {
+        QFETCH(QJsonArray, replies);
+        QFETCH(QStringList, schemes);
+        QFETCH(bool, delivered);
+        server.script(replies);
+        FeedbackDelivery delivery(feedbackAddress(), fields);
+        QSignalSpy finished(&delivery, &FeedbackDelivery::finished);
+        delivery.start();
+        QVERIFY(finished.isEmpty());
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(0).at(0).value<FeedbackOutcome>(),
+                 delivered ? FeedbackOutcome::Delivered : FeedbackOutcome::NotDelivered);
+        QCOMPARE(server.schemes(), schemes);
+        for (const QJsonObject& request : server.requests())
+            QCOMPARE(MakerServer::formFields(request), fields);
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 1);
     }
 };
 
