@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTextDocument>
 
 static void initIcons()
 {
@@ -19,7 +20,32 @@ static void initIcons()
 
 namespace {
 
+// Characters as the user counts them: a pair of UTF-16 surrogates is one.
 constexpr int MemoMaxLength = 10000;
+
+bool endsInSurrogatePair(QStringView text)
+{
+    return text.size() >= 2 && text.back().isLowSurrogate() &&
+           text[text.size() - 2].isHighSurrogate();
+}
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        if (text[i].isLowSurrogate() && text[i - 1].isHighSurrogate())
+            --count;
+    return count;
+}
+
+// The text as typed, with the editor's paragraph and line separators as CR LF.
+QString typedText(const QTextDocument& document)
+{
+    QString text = document.toRawText();
+    for (const QChar separator : {QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)})
+        text.replace(separator, QStringLiteral("\r\n"));
+    return text;
+}
 
 } // namespace
 
@@ -79,9 +105,14 @@ void TFeedbackForm::FormCreate(const QString& product)
     connect(m_ui->Memo1, &QPlainTextEdit::textChanged, this, &TFeedbackForm::Memo1Change);
 }
 
+// Centred when it first opens; shown again, after the window manager minimised it, it stays
+// where the user put it.
 void TFeedbackForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
     move(screen()->availableGeometry().center() - rect().center());
 }
 
@@ -169,27 +200,29 @@ bool TFeedbackForm::IsSelected(const QFrame* panel) const
     return panel->palette().color(QPalette::Window) != palette().color(QPalette::Button);
 }
 
-// Typing and pasting leave the cursor after what they inserted; that tail gives way.
+// Typing and pasting leave the cursor after what they inserted; that tail gives way, a whole
+// character at a time.
 void TFeedbackForm::Memo1Change()
 {
-    QTextDocument* document = m_ui->Memo1->document();
-    const int length = document->characterCount() - 1; // less the closing paragraph mark
-    const int excess = length - MemoMaxLength;
+    const QString text = m_ui->Memo1->document()->toRawText();
+    const qsizetype excess = characterCount(text) - MemoMaxLength;
     if (excess <= 0)
         return;
     QTextCursor cursor = m_ui->Memo1->textCursor();
-    const int end = cursor.position() >= excess ? cursor.position() : length;
-    cursor.setPosition(end - excess);
-    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    const qsizetype before = characterCount(QStringView(text).left(cursor.position()));
+    const qsizetype end = before >= excess ? cursor.position() : text.size();
+    qsizetype start = end;
+    for (qsizetype removed = 0; removed < excess; ++removed)
+        start -= endsInSurrogatePair(QStringView(text).left(start)) ? 2 : 1;
+    cursor.setPosition(int(start));
+    cursor.setPosition(int(end), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
 }
 
 void TFeedbackForm::BitBtn1Click()
 {
-    QString memoText = m_ui->Memo1->toPlainText();
-    memoText.replace(u'\n', QStringLiteral("\r\n"));
-    const QString feedback =
-        FeedbackText(IsSelected(m_ui->Panel4), IsSelected(m_ui->Panel5), memoText);
+    const QString feedback = FeedbackText(IsSelected(m_ui->Panel4), IsSelected(m_ui->Panel5),
+                                          typedText(*m_ui->Memo1->document()));
     if (feedback.isEmpty()) {
         m_beep();
         return;

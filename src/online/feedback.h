@@ -72,6 +72,7 @@ private:
     const FeedbackSender m_send;
     const std::function<void()> m_beep;
     bool m_sending = false;
+    bool m_centred = false;
     std::unique_ptr<QObject> m_delivery;
     QPointer<QWidget> m_focusedBeforeSending;
 };

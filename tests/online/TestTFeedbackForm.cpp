@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -149,6 +150,20 @@ class TestTFeedbackForm : public QObject
             QTest::keyClicks(field, lines[i]);
         }
     }
+    static bool columnHasInk(const QImage& image, int x)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        return false;
+    }
+    static bool columnsAlike(const QImage& a, const QImage& b, int x)
+    {
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+        return true;
+    }
     // Deferred deletes run only when asked for outside the event loop.
     static bool freed(const QPointer<TFeedbackForm>& dialog)
     {
@@ -211,6 +226,47 @@ private slots:
         QVERIFY(!selected(dialog, "Panel5"));
     }
 
+    // The picture stands 3 pixels from the button's left edge: where the painted button first
+    // differs from the same button without a picture is the picture's first opaque column.
+    void sendPictureStandsAtTheLeftEdge()
+    {
+        const auto dialog = open();
+        auto* send = control<QPushButton>(dialog, "BitBtn1");
+        const QImage picture =
+            send->icon().pixmap(send->iconSize(), send->devicePixelRatioF()).toImage();
+        int firstOpaque = 0;
+        while (firstOpaque < picture.width() && !columnHasInk(picture, firstOpaque))
+            ++firstOpaque;
+        QVERIFY(firstOpaque < picture.width());
+        const QImage with = send->grab().toImage();
+        const QIcon icon = send->icon();
+        send->setIcon(QIcon());
+        const QImage without = send->grab().toImage();
+        send->setIcon(icon);
+        int firstChange = 0;
+        while (firstChange < with.width() && columnsAlike(with, without, firstChange))
+            ++firstChange;
+        QCOMPARE(firstChange, 3 + firstOpaque);
+    }
+
+    // Centred when it first opens; shown again, it stays where the user put it.
+    void shownAgainStaysWhereItWas()
+    {
+        const auto dialog = open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QRect area = dialog->screen()->availableGeometry();
+        QVERIFY2((dialog->frameGeometry().center() - area.center()).manhattanLength() <= 4,
+                 qPrintable(QStringLiteral("centre %1,%2")
+                                .arg(dialog->frameGeometry().center().x())
+                                .arg(dialog->frameGeometry().center().y())));
+        const QPoint moved = dialog->pos() + QPoint(-40, 25);
+        dialog->move(moved);
+        dialog->hide();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->pos(), moved);
+    }
+
     void sendsWhatWasChosenAndTyped_data()
     {
         QTest::addColumn<Choice>("choice");
@@ -231,6 +287,9 @@ private slots:
             << fieldsWith(u"I like it!\r"_s, u"a.b+c@mail.example.org"_s);
         QTest::newRow("an address of blanks sends no email field")
             << Choice::None << u"hi"_s << u"   "_s << fieldsWith(u"hi"_s);
+        QTest::newRow("a no-break space is sent as typed")
+            << Choice::None << u"12\u00A0km\nok"_s << QString()
+            << fieldsWith(u"12\u00A0km\r\nok"_s);
     }
 
     void sendsWhatWasChosenAndTyped()
@@ -412,6 +471,13 @@ private slots:
         QTest::newRow("a paste into a full field adds nothing") << full << 5000 << u"y"_s << full;
         QTest::newRow("line breaks count as one character each")
             << QString(9996, u'x') << 9996 << u"a\nb\nc"_s << QString(9996, u'x') + u"a\nb\n"_s;
+        const QString emoji = u"\U0001F600"_s; // two UTF-16 units, one character
+        QTest::newRow("an emoji that fits arrives whole")
+            << QString(9999, u'x') << 9999 << emoji << QString(9999, u'x') + emoji;
+        QTest::newRow("an emoji past the limit is left out whole")
+            << QString(9999, u'x') << 9999 << u"a"_s + emoji << QString(9999, u'x') + u"a"_s;
+        QTest::newRow("emojis count one character each")
+            << QString() << 0 << emoji.repeated(10001) << emoji.repeated(10000);
     }
 
     void textHoldsAtMostTenThousandCharacters()
