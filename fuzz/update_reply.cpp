@@ -4,6 +4,7 @@
 #include "FreshCheckResults.h"
 #include "FuzzSupport.h"
 #include "IniFile.h"
+#include "IntegerText.h"
 #include "ReplyText.h"
 #include "Scrambler.h"
 #include "check.h"
@@ -76,5 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzExpect(!results.NewVersion.isEmpty() && results.NewVersion != check.VersionText &&
                        stored(u"LastUpdateInform"_s) == u"1/2/2025"_s,
                    "a notice is wanted only for another version, and its date is kept");
+    // Notices are on (no ShowUpdate stored), so the integer rule alone decides the rest.
+    const bool number = ParseIntegerText(QString(results.NewVersion).remove(u'.')).has_value();
+    FuzzExpect(results.ShowNewVersion == (results.NewVersion != check.VersionText && number),
+               "a notice is wanted exactly for another version that is an integer without points");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "check.h"
 
 #include "BlankText.h"
+#include "IntegerText.h"
 #include "ReplyTag.h"
 #include "Scrambler.h"
 
@@ -113,8 +114,9 @@ void interpretReply(const UpdateCheckEnvironment& environment, const QString& re
     if (CheckResults.NewVersion == environment.VersionText)
         return;
     // Any other version counts, older ones too; only a version of digits and points does.
-    bool isNumber = false;
-    QString(CheckResults.NewVersion).remove(QLatin1Char('.')).toInt(&isNumber);
+    // The settings' strict reading: no blank after the digits, nothing past a NUL.
+    const bool isNumber =
+        ParseIntegerText(QString(CheckResults.NewVersion).remove(QLatin1Char('.'))).has_value();
     if (!isNumber || showUpdate != 1)
         return;
     try {
@@ -124,7 +126,46 @@ void interpretReply(const UpdateCheckEnvironment& environment, const QString& re
     }
 }
 
+// The number of this run among the runs of versionText that the stored values say were before.
+qint64 NextRun(const QString& installedVersion, const QString& howMany, const QString& versionText)
+{
+    if (installedVersion != versionText)
+        return 1;
+    return qint64(ParseIntegerText(howMany).value_or(0)) + 1;
+}
+
 } // namespace
+
+qint64 CountRun(TRegIniFile* record, const QString& versionText)
+{
+    const QString installedName = QStringLiteral("InstalledVersion");
+    const QString howManyName = QStringLiteral("HowMany");
+    if (!record)
+        return 1;
+    qint64 run = 0;
+    try {
+        record->Change(UpdateRecordSubkey, [&](const TRegIniFile::ValueReader& read,
+                                               const TRegIniFile::ValueWriter& write) {
+            run =
+                NextRun(read(installedName, QString()), read(howManyName, QString()), versionText);
+            write(howManyName, QString::number(run));
+            write(installedName, versionText);
+        });
+    } catch (const std::exception& failure) {
+        AddCheckError(failureText(failure));
+        // Not stored, but the run still goes out with the number the record gives it.
+        run = NextRun(record->ReadString(UpdateRecordSubkey, installedName, QString()),
+                      record->ReadString(UpdateRecordSubkey, howManyName, QString()), versionText);
+    }
+    return run;
+}
+
+void StoreShowUpdate(bool on)
+{
+    if (!CheckResults.Record)
+        throw IniFileError(QStringLiteral("Unable to write to %1").arg(CheckResults.RecordPath));
+    CheckResults.Record->WriteInteger(UpdateRecordSubkey, QStringLiteral("ShowUpdate"), on ? 1 : 0);
+}
 
 QString TodayText()
 {
@@ -169,6 +210,7 @@ void RunUpdateCheck(const UpdateCheckEnvironment& environment)
     } catch (const std::exception&) {
         AddCheckError(QStringLiteral("Error: GUID generate problem!"));
     }
+    results.RecordPath = environment.RecordPath;
     try {
         results.Record = TRegIniFile::Open(environment.RecordPath, UpdateRecordKey(digest));
     } catch (const std::exception&) {
@@ -176,13 +218,7 @@ void RunUpdateCheck(const UpdateCheckEnvironment& environment)
     }
     Record record(results.Record.get());
 
-    const QString installedVersion = record.ReadString(QStringLiteral("InstalledVersion"));
-    qint64 counter = record.ReadInteger(QStringLiteral("HowMany"), 0);
-    if (installedVersion != environment.VersionText)
-        counter = 0;
-    results.RunCounter = counter + 1;
-    guarded([&] { record.Write(QStringLiteral("HowMany"), QString::number(results.RunCounter)); });
-    guarded([&] { record.Write(QStringLiteral("InstalledVersion"), environment.VersionText); });
+    results.RunCounter = CountRun(results.Record.get(), environment.VersionText);
 
     if (const QString stored = record.ReadString(QStringLiteral("CurrentURL")); !stored.isEmpty())
         results.NewVersionURL = UnscrambleValue(stored);

@@ -44,6 +44,7 @@ struct UpdateCheckResults
     // The record the check opened, kept for "Update Notifications"; null when it could not be
     // opened.
     std::unique_ptr<TRegIniFile> Record;
+    QString RecordPath; // where the record is, or was to be: named when it cannot be written
     // Written by the checker thread only; nothing shows them.
     QString CheckErrors;
     bool CheckFailed = false;
@@ -56,6 +57,16 @@ inline const QString UpdateRecordSubkey = QStringLiteral("Settings");
 
 // The key path of the update-state record for a digest of the caption.
 QString UpdateRecordKey(const QString& captionDigest);
+
+// Numbers this run among the runs of versionText: the stored "HowMany", restarted when another
+// version wrote it, plus one, written back with "InstalledVersion" in one write under the
+// record's lock, so that copies starting together each count. A write that fails is recorded
+// (AddCheckError) and the number read is still given; without a record the run is the first.
+qint64 CountRun(TRegIniFile* record, const QString& versionText);
+
+// Stores the "Update Notifications" choice in the record the check opened. Raises
+// IniFileError, like any failed write, when there is no record or the write fails.
+void StoreShowUpdate(bool on);
 
 void AddCheckError(const QString& text);
 void ClearCheckErrors();

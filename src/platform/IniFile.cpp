@@ -115,16 +115,26 @@ void setKey(QList<IniLine>& lines, const QString& section, const QString& key, c
     lines.insert(insertAt, lineFromText(key + QLatin1Char('=') + value));
 }
 
-} // namespace
-
-QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+QString valueOf(const QList<IniLine>& lines, const QString& section, const QString& key,
+                const QString& def)
 {
-    const QList<IniLine> lines = readLines(m_path);
     const auto at = findKey(lines, section, key);
     if (!at)
         return def;
     const QString& line = lines[*at].text;
     return line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+}
+
+QString withoutLineBreaks(QString value)
+{
+    return value.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QString TIniFile::ReadString(const QString& section, const QString& key, const QString& def) const
+{
+    return valueOf(readLines(m_path), section, key, def);
 }
 
 qint32 TIniFile::ReadInteger(const QString& section, const QString& key, qint32 def) const
@@ -134,9 +144,11 @@ qint32 TIniFile::ReadInteger(const QString& section, const QString& key, qint32 
 
 void TIniFile::WriteString(const QString& section, const QString& key, const QString& value)
 {
-    QString flat = value;
-    flat.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    Change([&](const KeyReader&, const KeyWriter& write) { write(section, key, value); });
+}
 
+void TIniFile::Change(const std::function<void(const KeyReader&, const KeyWriter&)>& change)
+{
     // A file marked read-only is refused, even for root: a rename over it would succeed.
     const QFileInfo info(m_path);
     QString error;
@@ -145,7 +157,11 @@ void TIniFile::WriteString(const QString& section, const QString& key, const QSt
             m_path,
             [&](const QByteArray& bytes) {
                 QList<IniLine> lines = parseLines(bytes);
-                setKey(lines, section, key, flat);
+                change([&](const QString& section, const QString& key,
+                           const QString& def) { return valueOf(lines, section, key, def); },
+                       [&](const QString& section, const QString& key, const QString& value) {
+                           setKey(lines, section, key, withoutLineBreaks(value));
+                       });
                 return joinLines(lines);
             },
             FileSync::CacheOnly, &error))

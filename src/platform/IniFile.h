@@ -3,6 +3,7 @@
 #include "Error.h"
 
 #include <QString>
+#include <functional>
 
 // A write to the settings file that did not reach the disk.
 class IniFileError : public Error
@@ -35,6 +36,17 @@ public:
     // replaced.
     void WriteString(const QString& section, const QString& key, const QString& value);
     void WriteInteger(const QString& section, const QString& key, qint32 value);
+
+    // Reads keys and writes new values as one replacement of the file under the folder's lock,
+    // so that no other copy's write falls between the reading and the writing (a counter that
+    // several copies raise at once loses none of their counts). change gets the reading (as
+    // ReadString, def when absent) and the writing function. Raises as WriteString, and then
+    // nothing change wrote is kept.
+    using KeyReader =
+        std::function<QString(const QString& section, const QString& key, const QString& def)>;
+    using KeyWriter =
+        std::function<void(const QString& section, const QString& key, const QString& value)>;
+    void Change(const std::function<void(const KeyReader& read, const KeyWriter& write)>& change);
 
 private:
     QString m_path;

@@ -25,12 +25,23 @@ std::optional<QByteArray> ReadWholeFile(const QString& path, QString* error)
         *error = QStringLiteral("Not a regular file");
         return std::nullopt;
     }
+    const auto tooLarge = [error] {
+        *error = QStringLiteral("File too large");
+        return std::nullopt;
+    };
+    if (st.st_size > MaxWholeFileSize) {
+        ::close(fd);
+        return tooLarge();
+    }
     QFile file;
     file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    const QByteArray bytes = file.readAll();
+    // One byte past the bound tells a file that grew since fstat.
+    const QByteArray bytes = file.read(MaxWholeFileSize + 1);
     if (file.error() != QFileDevice::NoError) {
         *error = file.errorString();
         return std::nullopt;
     }
+    if (bytes.size() > MaxWholeFileSize)
+        return tooLarge();
     return bytes;
 }

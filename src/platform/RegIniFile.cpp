@@ -13,11 +13,14 @@ std::unique_ptr<TRegIniFile> TRegIniFile::Open(const QString& path, const QStrin
     const QFileInfo file(path);
     if (!QDir().mkpath(file.absolutePath()))
         throw SystemError(errno ? errno : EACCES);
-    // Like a registry key opened for writing: the store must be readable and writable now.
     if (file.exists() && !file.isFile())
         throw SystemError(EISDIR);
-    const QString existing = file.exists() ? file.absoluteFilePath() : file.absolutePath();
-    if (::access(QFile::encodeName(existing).constData(), R_OK | W_OK) != 0)
+    // A store that exists need only be readable: a choice kept in a read-only one still counts.
+    // A missing one must be creatable.
+    const bool exists = file.exists();
+    if (::access(
+            QFile::encodeName(exists ? file.absoluteFilePath() : file.absolutePath()).constData(),
+            exists ? R_OK : R_OK | W_OK) != 0)
         throw SystemError(errno);
     return std::unique_ptr<TRegIniFile>(new TRegIniFile(path, keyPath));
 }
@@ -41,4 +44,14 @@ void TRegIniFile::WriteString(const QString& subkey, const QString& name, const 
 void TRegIniFile::WriteInteger(const QString& subkey, const QString& name, qint64 value)
 {
     m_file.WriteString(section(subkey), name, QString::number(value));
+}
+
+void TRegIniFile::Change(const QString& subkey,
+                         const std::function<void(const ValueReader&, const ValueWriter&)>& change)
+{
+    const QString at = section(subkey);
+    m_file.Change([&](const TIniFile::KeyReader& read, const TIniFile::KeyWriter& write) {
+        change([&](const QString& name, const QString& def) { return read(at, name, def); },
+               [&](const QString& name, const QString& value) { write(at, name, value); });
+    });
 }

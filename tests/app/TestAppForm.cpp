@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cerrno>
+#include <sys/stat.h>
 
 // Takes the addresses the program asks the desktop to open.
 class UrlCatcher : public QObject
@@ -537,15 +538,41 @@ private slots:
             QTRY_VERIFY(app->NewVer->isVisible());
     }
 
-    void updateNoticesToggleWithoutARecord()
+    void updateNoticesChoiceNotStoredIsReported_data()
     {
-        QVERIFY(QDir().mkpath(recordPath())); // a folder where the record's file would be
+        QTest::addColumn<QString>("record");
+        QTest::newRow("a folder where the record's file would be") << QStringLiteral("folder");
+        QTest::newRow("a FIFO, which opens for no one") << QStringLiteral("fifo");
+        QTest::newRow("a link to /dev/zero") << QStringLiteral("zero link");
+        QTest::newRow("a record that is read but not written") << QStringLiteral("read-only");
+    }
+
+    // The mark always shows what the record holds; a choice it did not take is an error.
+    void updateNoticesChoiceNotStoredIsReported()
+    {
+        QFETCH(QString, record);
+        QVERIFY(QDir().mkpath(QFileInfo(recordPath()).path()));
+        if (record == QStringLiteral("folder")) {
+            QVERIFY(QDir().mkpath(recordPath()));
+        } else if (record == QStringLiteral("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(recordPath()).constData(), 0600), 0);
+        } else if (record == QStringLiteral("zero link")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), recordPath()));
+        } else {
+            writeFile(recordPath(), "[" + recordSection.toUtf8() + "]\r\nShowUpdate=1\r\n");
+            QVERIFY(QFile::setPermissions(recordPath(), QFile::ReadOwner));
+        }
         const auto app = start();
         QTRY_VERIFY_WITH_TIMEOUT(app->UpdateNotifications1->isVisible(), 5000);
+        QVERIFY(app->UpdateNotifications1->isChecked());
         app->UpdateNotifications1->trigger();
-        QVERIFY(!app->UpdateNotifications1->isChecked());
-        QVERIFY(m_errorBoxes.isEmpty());
-        QVERIFY(QFileInfo(recordPath()).isDir());
+        QFile::setPermissions(recordPath(), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(m_errorBoxes, QStringList{QStringLiteral("Unable to write to ") + recordPath()});
+        QVERIFY(app->UpdateNotifications1->isChecked());
+        if (record == QStringLiteral("read-only"))
+            QCOMPARE(TIniFile(recordPath()).ReadString(recordSection, QStringLiteral("ShowUpdate"),
+                                                       {}),
+                     QStringLiteral("1"));
     }
 
     void failedExitKeepsRunningAndTheLinePending()

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -161,6 +164,49 @@ private slots:
         QCOMPARE(this->stored(u"LastUpdateInform"_s), popUp ? u"17.12.26"_s : u"<absent>"_s);
     }
 
+    // Kept read-only, the record still says that notices are off: nothing is asked.
+    void readOnlyRecordIsStillRead()
+    {
+        store(u"ShowUpdate"_s, u"0"_s);
+        QVERIFY(QFile::setPermissions(recordPath(), QFile::ReadOwner));
+        server.script({MakerServer::reply(200, validReply(u"1.8"_s))});
+        run(environment());
+        QFile::setPermissions(recordPath(), QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(CheckResults.ShowUpdate, 0);
+        QVERIFY(CheckResults.Record);
+    }
+
+    // Copies that start together each count their run: none of the counts is lost, and no two
+    // runs get the same number.
+    void runsCountedTogetherLoseNone()
+    {
+        constexpr int Copies = 4;
+        constexpr int RunsEach = 40;
+        store(u"InstalledVersion"_s, u"1.7"_s);
+        std::vector<QList<qint64>> numbers(Copies);
+        std::vector<std::thread> copies;
+        for (int copy = 0; copy < Copies; ++copy) {
+            copies.emplace_back([this, &numbers, copy] {
+                const auto record = TRegIniFile::Open(
+                    recordPath(), UpdateRecordKey(u"76E67F7DBA194727AEC2DBABD35F4206"_s));
+                for (int run = 0; run < RunsEach; ++run)
+                    numbers[copy] << CountRun(record.get(), u"1.7"_s);
+            });
+        }
+        for (std::thread& copy : copies)
+            copy.join();
+        QList<qint64> all;
+        for (const QList<qint64>& some : numbers)
+            all << some;
+        std::sort(all.begin(), all.end());
+        QList<qint64> expected;
+        for (int n = 1; n <= Copies * RunsEach; ++n)
+            expected << n;
+        QCOMPARE(all, expected);
+        QCOMPARE(stored(u"HowMany"_s), QString::number(Copies * RunsEach));
+    }
+
     void reply_data()
     {
         QTest::addColumn<QString>("reply");
@@ -174,6 +220,12 @@ private slots:
             << validReply(u"1.6"_s) << true << u"1.6"_s << u"https://example.com/dl"_s << QString();
         QTest::newRow("a version with words") << validReply(u"1.8 beta"_s) << false << u"1.8 beta"_s
                                               << u"https://example.com/dl"_s << QString();
+        QTest::newRow("a blank after the running version is no number")
+            << validReply(u"1.7 "_s) << false << u"1.7"_s << u"https://example.com/dl"_s
+            << QString();
+        QTest::newRow("a NUL does not end the number")
+            << validReply(u"1.8\0 beta"_s) << false << u"1.8\0 beta"_s
+            << u"https://example.com/dl"_s << QString();
         QTest::newRow("no url tags")
             << u"<version>1.8</version>\nhttps://example.com/dl\n\n<result>0</result>"_s << true
             << u"1.8"_s << QString() << QString();

@@ -1,4 +1,5 @@
 #include "IniFile.h"
+#include "RegIniFile.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -219,6 +220,54 @@ private slots:
         QCOMPARE(state(), before);
         QCOMPARE(filesIn(m_dir.path()), QStringList{QStringLiteral("settings.ini")});
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // A store that can be read but not written still gives its values; only writes fail.
+    void readOnlyStoreOpensForReading()
+    {
+        writeFile(m_path, "[Key\\Settings]\r\nShowUpdate=0\r\n");
+        QVERIFY(QFile::setPermissions(m_path, QFile::ReadOwner));
+        std::unique_ptr<TRegIniFile> store;
+        try {
+            store = TRegIniFile::Open(m_path, QStringLiteral("Key"));
+        } catch (const Error& error) {
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+            QFAIL(qPrintable(error.message()));
+        }
+        QCOMPARE(store->ReadInteger(QStringLiteral("Settings"), QStringLiteral("ShowUpdate"), 1),
+                 0);
+        QVERIFY_THROWS_EXCEPTION(IniFileError, store->WriteInteger(QStringLiteral("Settings"),
+                                                                   QStringLiteral("HowMany"), 1));
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(fileContents(m_path), QByteArray("[Key\\Settings]\r\nShowUpdate=0\r\n"));
+    }
+
+    void onlyAFileOfASaneSizeIsReadOrReplaced_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("exactly 1 MiB is read and written") << qint64(1024 * 1024) << true;
+        QTest::newRow("a byte more is neither read nor replaced")
+            << qint64(1024 * 1024 + 1) << false;
+    }
+
+    void onlyAFileOfASaneSizeIsReadOrReplaced()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, readable);
+        QByteArray bytes = "[Settings]\r\nTop=5\r\n;";
+        bytes += QByteArray(size - bytes.size() - 2, 'x') + "\r\n";
+        writeFile(m_path, bytes);
+        TIniFile ini(m_path);
+        QCOMPARE(ini.ReadInteger(S, QStringLiteral("Top"), 7), readable ? 5 : 7);
+        if (readable) {
+            // A value of the same length keeps the file at its size.
+            ini.WriteInteger(S, QStringLiteral("Top"), 6);
+            QCOMPARE(ini.ReadInteger(S, QStringLiteral("Top"), 7), 6);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(IniFileError, ini.WriteInteger(S, QStringLiteral("Left"), 2));
+            QCOMPARE(fileContents(m_path), bytes);
+        }
     }
 
     void refusedWritesRaiseAndLeaveTheFile_data()

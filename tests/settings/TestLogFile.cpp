@@ -189,6 +189,18 @@ private slots:
         QTest::newRow("link to /dev/null") << false;
     }
 
+    // Rewritten whole at every save, a log grown past reason is left as it is.
+    void neverReplacesAnOversizedLog()
+    {
+        const QByteArray huge = QByteArray(1024 * 1024, 'x') + "\r\n";
+        writeFile(m_path, huge);
+        LogFile log(m_path);
+        log.Append(QStringLiteral("Started: x"));
+        QVERIFY_THROWS_EXCEPTION(Error, log.Save());
+        QCOMPARE(fileContents(m_path), huge);
+        QCOMPARE(log.LogLines(), QStringList{QStringLiteral("Started: x")});
+    }
+
     void neverReplacesWhatItCannotReadOrIsNoFile()
     {
         QFETCH(bool, socket);
