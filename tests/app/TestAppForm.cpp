@@ -569,10 +569,10 @@ private slots:
         QFile::setPermissions(recordPath(), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(m_errorBoxes, QStringList{QStringLiteral("Unable to write to ") + recordPath()});
         QVERIFY(app->UpdateNotifications1->isChecked());
+        const QString kept =
+            TIniFile(recordPath()).ReadString(recordSection, QStringLiteral("ShowUpdate"), {});
         if (record == QStringLiteral("read-only"))
-            QCOMPARE(TIniFile(recordPath()).ReadString(recordSection, QStringLiteral("ShowUpdate"),
-                                                       {}),
-                     QStringLiteral("1"));
+            QCOMPARE(kept, QStringLiteral("1"));
     }
 
     void failedExitKeepsRunningAndTheLinePending()
