@@ -25,10 +25,10 @@ constexpr QSize IconSize{32, 32};
 constexpr int ScreenMargin = 5;
 constexpr int AnimationMs = 100;
 
-// The window narrowed to its vertical centre line: where the unfold starts and the fold ends.
-QRect CentreLine(const QRect& window)
+// The window shrunk to its centre point: where the unfold starts and the fold ends.
+QRect CentrePoint(const QRect& window)
 {
-    return QRect(window.center().x(), window.top(), 1, window.height());
+    return QRect(window.center(), QSize(1, 1));
 }
 
 // The download address comes from the server's reply, so it is opened only as a web page,
@@ -62,9 +62,14 @@ void TNewVer::FormCreate(const QString& product, const QString& newVersion, cons
     m_ui->Image1->setPixmap(icon.pixmap(IconSize, devicePixelRatio()));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + screen.width() - width() - ScreenMargin, screen.y() + ScreenMargin);
+    // The version comes from the server: shown as it is, never laid out as markup.
+    m_ui->Label2->setTextFormat(Qt::PlainText);
     m_ui->Label2->setText(QStringLiteral("Click to download ") + product + u' ' + newVersion);
 
     setBackgroundRole(QPalette::Button);
+    // The children take the window's Button role, whose text role is ButtonText; the link must
+    // paint with the colour TimerLinkTimer gives it.
+    m_ui->Label2->setForegroundRole(QPalette::WindowText);
     // A notice that appears by itself must not take the keyboard from whatever the user types in.
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Panel1 covers the whole window. The title, the picture and the bare panels drag the window;
@@ -127,7 +132,7 @@ void TNewVer::TimerStartTimer()
 {
     TimerStart->stop();
     const QRect full = geometry();
-    setGeometry(CentreLine(full));
+    setGeometry(CentrePoint(full));
     show();
     AnimateGeometry(full);
 }
@@ -140,7 +145,7 @@ void TNewVer::TimerCloseTimer()
     // After an earlier close the fold and the close act on a hidden window and show nothing.
     connect(m_animation, &QAbstractAnimation::finished, this, &QWidget::close,
             Qt::SingleShotConnection);
-    AnimateGeometry(CentreLine(geometry()));
+    AnimateGeometry(CentrePoint(geometry()));
 }
 
 void TNewVer::TimerLinkTimer()

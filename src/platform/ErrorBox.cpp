@@ -23,6 +23,8 @@ void ShowErrorBox(const QString& message)
                  qPrintable(message));
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), message,
                     QMessageBox::Ok);
+    // Messages carry paths and servers' words: shown as written, never laid out as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

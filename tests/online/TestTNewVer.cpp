@@ -92,9 +92,24 @@ class TestTNewVer : public QObject
         QTRY_COMPARE(m_popup->geometry(), TopRight());
     }
 
-    static QRect CentreLine(const QRect& window)
+    // The one-pixel window in the middle of window: where it unfolds from and folds into.
+    static QRect CentrePoint(const QRect& window) { return QRect(window.center(), QSize(1, 1)); }
+
+    // How many pixels of the link, as painted, are near colour.
+    int linkPixelsNear(const QColor& colour) const
     {
-        return QRect(window.center().x(), window.top(), 1, window.height());
+        const QImage image = part<QLabel>("Label2")->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                        qAbs(c.blue() - colour.blue()) <
+                    24)
+                    ++count;
+            }
+        }
+        return count;
     }
 
 private slots:
@@ -203,7 +218,7 @@ private slots:
     {
         QTRY_VERIFY(m_popup->isVisible());
         QCOMPARE(m_log.shown.size(), 1);
-        QCOMPARE(m_log.shown.first(), CentreLine(TopRight()));
+        QCOMPARE(m_log.shown.first(), CentrePoint(TopRight()));
         QTRY_COMPARE(m_popup->geometry(), TopRight());
     }
 
@@ -228,7 +243,7 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(ticks.count(), countdown);
         QCOMPARE(NewVerCloseCountdown, 0);
-        QCOMPARE(m_log.hidden, QList<QRect>{CentreLine(TopRight())});
+        QCOMPARE(m_log.hidden, QList<QRect>{CentrePoint(TopRight())});
         QCOMPARE(m_log.shown.size(), 1);
     }
 
@@ -353,8 +368,25 @@ private slots:
         const QLabel* link = part<QLabel>("Label2");
         QCursor::setPos(link->mapToGlobal(link->rect().center()));
         QTRY_COMPARE(link->palette().color(QPalette::WindowText), HighlightColour);
+        // What the screen shows: the text and its underline in the highlight, nothing in the
+        // plain text colour.
+        QTRY_VERIFY(linkPixelsNear(HighlightColour) > 20);
+        QCOMPARE(linkPixelsNear(WindowTextColour), 0);
         QCursor::setPos(part<QLabel>("Label1")->mapToGlobal(QPoint(5, 5)));
         QTRY_COMPARE(link->palette().color(QPalette::WindowText), WindowTextColour);
+        QTRY_VERIFY(linkPixelsNear(WindowTextColour) > 20);
+        QCOMPARE(linkPixelsNear(HighlightColour), 0);
+    }
+
+    // The announced version is the server's text: markup in it shows as written.
+    void serverTextIsShownAsItIs()
+    {
+        const QString version = QStringLiteral("2<h1><font color=#ff0000>red</font></h1>");
+        create(QStringLiteral("Tallowby"), version, QString());
+        waitUntilUnfolded();
+        QCOMPARE(linkPixelsNear(QColor(255, 0, 0)), 0);
+        QVERIFY(linkPixelsNear(WindowTextColour) > 20);
+        QCOMPARE(part<QLabel>("Label2")->textFormat(), Qt::PlainText);
     }
 };
 
