@@ -4,6 +4,7 @@
 
 #include <QMouseEvent>
 #include <QWidget>
+#include <optional>
 
 // Moving a window by its surface: a press of any button but the right one takes hold, each move
 // while held moves the window by as far as the pointer went, keeping its size, and a release of
@@ -32,12 +33,18 @@ public:
         Remember(event);
     }
 
-    void Release(QWidget& window)
+    // After a drag the compositor followed: where it left the outer corner of its frame.
+    std::optional<QPoint> Release(QWidget& window)
     {
+        std::optional<QPoint> frame;
         if (hold == Hold::ByCompositor)
-            TakePlaceFromServer(&window);
+            frame = TakePlaceFromServer(&window);
         hold = Hold::None;
+        return frame;
     }
+
+    // From a press that took hold until the release.
+    bool Holding() const { return hold != Hold::None; }
 
 private:
     void Remember(const QMouseEvent& event)

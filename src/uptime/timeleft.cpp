@@ -107,10 +107,8 @@ void TForm2::PlaceAtStartup(const StoredGeometry& stored)
     m_storedGeometry = stored;
     ApplyStartupGeometry(QMargins());
     // A window manager or panel that comes up with us changes the work area late.
-    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this, [this] {
-        if (m_placing)
-            ApplyStartupGeometry(m_frameUsed);
-    });
+    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, this,
+            &TForm2::WorkAreaChanged);
     m_placingTimeout.start();
 }
 
@@ -121,6 +119,40 @@ void TForm2::ApplyStartupGeometry(const QMargins& frame)
     const QRect target = StartupGeometry(m_storedGeometry, DesignClientSize.grownBy(frame),
                                          screen->availableGeometry().size(), screen->size());
     SetOuterGeometry(target, frame);
+}
+
+// A panel that starts after us would cover a window at the default place; the user's own
+// place, stored or chosen in this run, is left where it is.
+void TForm2::WorkAreaChanged()
+{
+    if (m_placing) {
+        ApplyStartupGeometry(m_frameUsed);
+        return;
+    }
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const bool storedLeft = m_storedGeometry.left != 0 && m_storedGeometry.left <= screen.width();
+    const bool storedTop = m_storedGeometry.top != 0 && m_storedGeometry.top <= screen.height();
+    if (m_placedByUser || (storedLeft && storedTop))
+        return;
+    ApplyStartupGeometry(KnownFrame().value_or(m_frameUsed));
+}
+
+// Only the user's moves and resizes are saved: by the program's own drag, or by the window
+// manager's frame while a button is held. The window manager's placement of a window shown
+// again, its corrections and its answers to a changed work area are its own.
+bool TForm2::MovedByUser() const
+{
+    return dragging.Holding() || PointerButtonHeld();
+}
+
+void TForm2::SavePosition(const QPoint& position)
+{
+    m_placedByUser = true;
+    if (position == m_knownPosition)
+        return;
+    m_knownPosition = position;
+    Settings::Write(m_settingsIni, Settings::Left, position.x());
+    Settings::Write(m_settingsIni, Settings::Top, position.y());
 }
 
 // Called for every move and resize: false while they still belong to start-up's placement,
@@ -239,12 +271,9 @@ void TForm2::WMMove()
 {
     if (!StartupPlacementOver())
         return;
-    const QPoint position = OuterPosition();
-    if (!StartupDone || !KnownFrame() || position == m_knownPosition)
+    if (!StartupDone || !KnownFrame() || !MovedByUser())
         return;
-    m_knownPosition = position;
-    Settings::Write(m_settingsIni, Settings::Left, position.x());
-    Settings::Write(m_settingsIni, Settings::Top, position.y());
+    SavePosition(OuterPosition());
 }
 
 void TForm2::FormResize()
@@ -259,8 +288,9 @@ void TForm2::FormResize()
     if (!StartupPlacementOver())
         return;
     const QSize outer = frameGeometry().size();
-    if (!StartupDone || !KnownFrame() || outer == m_knownSize)
+    if (!StartupDone || !KnownFrame() || outer == m_knownSize || !MovedByUser())
         return;
+    m_placedByUser = true;
     m_knownSize = outer;
     Settings::Write(m_settingsIni, Settings::Height, outer.height());
     Settings::Write(m_settingsIni, Settings::Width, outer.width());
@@ -282,7 +312,10 @@ void TForm2::FormMouseMove(QMouseEvent* event)
 
 void TForm2::FormMouseUp()
 {
-    dragging.Release(*this);
+    // The compositor tells nothing of the moves it made, and the notice Qt is sent of the last
+    // place arrives after the release, when nothing tells it from the window manager's own.
+    if (const std::optional<QPoint> frame = dragging.Release(*this); frame && StartupDone)
+        SavePosition(*frame + m_shadowOffset);
 }
 
 void TForm2::TimerMinimizedTimer()

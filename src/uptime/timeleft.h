@@ -19,7 +19,7 @@ class TForm2;
 
 // The uptime window: a small coloured tool window that shows the uptime text. Dragged by its
 // whole surface, closed to the tray, and, once start-up is done, writing each new place and
-// size to the settings file.
+// size the user gives it to the settings file.
 class TForm2 : public QWidget
 {
     Q_OBJECT
@@ -84,6 +84,9 @@ private:
     void ApplyStartupGeometry(const QMargins& frame);
     QPoint OuterPosition() const;
     bool StartupPlacementOver();
+    bool MovedByUser() const;
+    void SavePosition(const QPoint& position);
+    void WorkAreaChanged();
     void EndStartupPlacement();
     void SettleStartupPlacement();
 
@@ -106,6 +109,9 @@ private:
     StoredGeometry m_storedGeometry;
     QMargins m_frameUsed;
     QTimer m_placingTimeout;
+    // Once the user has moved or resized the window in this run, its place is the user's and a
+    // change of the work area leaves it alone.
+    bool m_placedByUser = false;
     // The outer place and size last applied or saved; a notification repeating them writes
     // nothing.
     QPoint m_knownPosition;

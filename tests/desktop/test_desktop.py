@@ -218,6 +218,28 @@ class Interaction(DesktopTest):
         self.assertEqual(after_middle[2:], start[2:], "a drag keeps the size")
         desktop.screenshot(self.shot_path("drag"))
 
+    def test_moves_by_the_window_manager_are_not_written(self):
+        # A move or resize while no button is held is the window manager's doing (its own
+        # placement of a window shown again, its corrections), forced here with xdotool.
+        desktop, app = self.start()
+        window = app.window()
+        area = desktop.work_area()
+        start = self.settled(window, lambda g: g[0] + g[2] == area[2], "the default place")
+        # Past start-up's placement, whose moves are never written anyway.
+        time.sleep(2.5)
+        desktop.run("xdotool", "windowmove", "--sync", str(window), "200", "150")
+        moved = self.settled(window, lambda g: g[:2] != start[:2], "the window manager's move")
+        desktop.run("xdotool", "windowsize", "--sync", str(window), "400", "80")
+        self.settled(window, lambda g: g[2:] != moved[2:], "the window manager's resize")
+        never(app.settings_text, "settings.ini written for the window manager's changes", 1.5)
+
+        # The user's drag afterwards is written as ever.
+        self.drag_from_inside(window, [(30, 10), (30, 10)], button=1)
+        dragged = self.settled(window, lambda g: g[:2] != moved[:2], "the drag")
+        wait_for(lambda: (app.setting("Left"), app.setting("Top")) == tuple(map(str, dragged[:2])),
+                 lambda: f"the dragged place {dragged[:2]} in {app.settings_text()!r}")
+        self.assertIsNone(app.setting("Width"), "the window manager's size written")
+
     def test_show_form_and_tray_click_bring_back_a_minimised_window(self):
         # openbox offers a minimise button although the window asks for none.
         desktop, app = self.start()

@@ -123,14 +123,27 @@ private slots:
         QVERIFY(!QFile::exists(m_ini->path()));
 
         StartupDone = true;
-        m_form->move(300, 180);
+        // With no button held the window manager moves and resizes the window, not the user.
+        m_form->move(280, 175);
+        m_form->resize(380, 50);
+        QTest::qWait(20);
+        QVERIFY(!QFile::exists(m_ini->path()));
+
+        // The user drags it by its surface.
+        const QPoint grab = m_form->mapToGlobal(QPoint(20, 10));
+        send(QEvent::MouseButtonPress, Qt::LeftButton, grab);
+        send(QEvent::MouseMove, Qt::LeftButton, grab + QPoint(20, 5));
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, grab + QPoint(20, 5));
         QTRY_COMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Left"), 0),
                      m_form->frameGeometry().left());
         QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Top"), 0),
                  m_form->frameGeometry().top());
         QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Width"), 0), 0);
 
+        // ...and resizes it while a button holds the frame.
+        QTest::mousePress(m_form->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         m_form->resize(420, 70);
+        QTest::mouseRelease(m_form->windowHandle(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_COMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Width"), 0),
                      m_form->frameGeometry().width());
         QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Height"), 0),
