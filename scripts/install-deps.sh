@@ -31,6 +31,9 @@ packages=(
   # Wayland: Qt's Wayland platform for a session without XWayland; weston with XWayland for the
   # tests, which run it in a mount namespace of its own (mount, unshare)
   qt6-wayland weston xwayland mount util-linux
+  # tiling and late panels: sway (headless, run as an unprivileged user through setpriv) with
+  # waybar, dunst and grim for its screenshots; tint2 and polybar on the X desktop
+  sway waybar dunst grim tint2 polybar
 )
 
 missing=()

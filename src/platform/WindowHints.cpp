@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -203,7 +204,54 @@ bool DisplayGiven()
 
 Qt::WindowType ToolWindowType()
 {
-    return UnderXWayland() ? Qt::Window : Qt::Tool;
+    return UnderXWayland() ? Qt::Dialog : Qt::Tool;
+}
+
+namespace {
+
+// Gives the window its own size limits back once it has been painted: by then the compositor
+// has mapped it, since Wayland orders the limits' change after the surface's first contents.
+class SizeLimitsBack : public QObject
+{
+public:
+    SizeLimitsBack(QWidget* window, QSize minimum, QSize maximum)
+        : QObject(window), m_window(window), m_minimum(minimum), m_maximum(maximum)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                m_window->setMinimumSize(m_minimum);
+                m_window->setMaximumSize(m_maximum);
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QSize m_minimum;
+    QSize m_maximum;
+};
+
+} // namespace
+
+void FloatAtOwnSize(QWidget* window)
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    // A show while the last one's limits are still fixed keeps the limits of its own.
+    static const QString name = QStringLiteral("SizeLimitsBack");
+    if (window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    (new SizeLimitsBack(window, window->minimumSize(), window->maximumSize()))->setObjectName(name);
+    window->setFixedSize(window->size());
 }
 
 Qt::WindowFlags NoticeWindowFlags()

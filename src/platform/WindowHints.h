@@ -56,8 +56,16 @@ bool DisplayGiven();
 // the window to its frame's corner, so the place asked for is lost. Weston also maps a utility
 // window outside its shell: unplaced, with its X position not where it shows (menus then open
 // off the pointer by the frame's size), and on screen only at the next repaint something else
-// causes, up to a minute later.
+// causes, up to a minute later. There it is a dialog: weston treats one as an ordinary window,
+// and tiling compositors (sway, i3) float it at its own size, where an ordinary one would be
+// stretched over the screen.
 Qt::WindowType ToolWindowType();
+
+// On Qt's Wayland platform, where no window type reaches the compositor: until the window has
+// been mapped, its minimum and maximum sizes are its size, which makes a tiling compositor
+// (sway) float it at that size rather than tile it; then the user may resize it again. Called
+// before each show, as every show maps it anew. Nothing elsewhere.
+void FloatAtOwnSize(QWidget* window);
 
 // The update notice: a frameless tool window above the others, which under XWayland also
 // bypasses the window manager. weston maps a utility window outside its shell, at the screen's

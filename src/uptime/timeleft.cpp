@@ -214,6 +214,7 @@ void TForm2::showEvent(QShowEvent* event)
     // Qt maps the window right after this, where start-up has put it.
     if (m_placing)
         m_mappedAt = pos();
+    FloatAtOwnSize(this);
     QWidget::showEvent(event);
     FormShow();
 }
