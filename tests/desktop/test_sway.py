@@ -22,7 +22,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import test_desktop  # noqa: E402
-from desktop import VirtualDesktop, never, wait_for  # noqa: E402
+from desktop import Screenshot, VirtualDesktop, never, wait_for  # noqa: E402
 from panels import Session  # noqa: E402
 from sway import AS_USER, SwaySession, SwayTallowby  # noqa: E402
 
@@ -30,6 +30,7 @@ NO_TRAY_LINE = "Tallowby: no system tray found"
 TRAY_ARRIVED_LINE = "Tallowby: a system tray has appeared"
 TRAY_GONE_LINE = "Tallowby: the system tray has gone"
 DESIGN_SIZE = (355, 45)
+LIGHT_YELLOW = test_desktop.LIGHT_YELLOW
 USABLE_NULL = "TALLOWBY_USABLE_DEV_NULL"
 
 
@@ -87,8 +88,15 @@ class Floating(SwayTest):
                 # The window's own size; sway's box round a floating window is at least 50
                 # pixels high.
                 self.assertEqual(client_size(node), DESIGN_SIZE)
-                session.screenshot(self.shot_path(
-                    "floating-xwayland" if xwayland else "floating-wayland"))
+                name = "xwayland" if xwayland else "wayland"
+                session.screenshot(self.shot_path(f"floating-{name}"))
+
+                # The size that asked for floating binds it no longer: sway resizes it. (sway's
+                # tree keeps the first size, so the screen tells.)
+                session.swaymsg(f"[pid={app.pid}] resize set 600 150")
+                wait_for(lambda: Screenshot(session.screenshot(self.shot_path(
+                    f"resized-{name}"))).count(LIGHT_YELLOW) > 550 * 100,
+                         "the window's light yellow grown to about 600 by 125 pixels")
                 self.assertTrue(app.running())
 
 
