@@ -1,5 +1,7 @@
 """What a start maps into the program: the tray icon and the menu's pictures come as bitmaps,
-so a start that shows the window, the tray icon and the tray menu loads no SVG renderer.
+so a start that shows the window, the tray icon and the tray menu loads no SVG renderer; and the
+exchanges with the maker's server run in a helper process, so neither the update check nor a
+feedback send maps an HTTP or TLS library into the program.
 Run as: python3 test_start_footprint.py <build-dir> [unittest arguments]."""
 
 import os
@@ -12,8 +14,11 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (  # noqa: E402
-    LocalMakerServer, Tallowby, VirtualDesktop, build_folder, wait_for)
+    MENU_ENTRIES_AFTER_CHECK, LocalMakerServer, Tallowby, VirtualDesktop, build_folder, wait_for)
+import test_desktop  # noqa: E402  (not its test classes, which would run here too)
 from test_desktop import check_reply  # noqa: E402
+
+NETWORK_LIBRARIES = ("libcurl", "libssl", "libcrypto", "libgnutls", "libnghttp2")
 
 BUILD_DIR = None
 
@@ -25,9 +30,14 @@ def mapped_files(pid):
         return {parts[5].strip() for parts in fields if len(parts) == 6}
 
 
+def network_libraries(mapped):
+    return sorted(name for name in mapped
+                  if os.path.basename(name).startswith(NETWORK_LIBRARIES))
+
+
 class StartFootprint(unittest.TestCase):
 
-    def test_window_tray_and_menu_without_svg_renderer(self):
+    def test_no_svg_renderer_nor_network_library_in_the_program(self):
         # The update check answered as well, so that its ending (the menu's extra entry) is
         # part of the start too.
         server = self.enterContext(LocalMakerServer(BUILD_DIR))
@@ -57,6 +67,23 @@ class StartFootprint(unittest.TestCase):
         # QtSvg itself, or the plug-ins (libqsvg, libqsvgicon) that bring it.
         svg = sorted(name for name in mapped if "svg" in os.path.basename(name).lower())
         self.assertEqual(svg, [], "an SVG renderer loaded at start")
+        self.assertEqual(network_libraries(mapped), [], "after the update check")
+
+        # A feedback send, acknowledged.
+        server.script([{"status": 200, "body": "OK\r\n"}])
+        app.choose_from_tray_menu("Send Feedback...", MENU_ENTRIES_AFTER_CHECK)
+        dialog = wait_for(lambda: desktop.find_windows("^Tallowby feedback$", pid=app.process.pid,
+                                                       visible=True), "the feedback dialog")[0]
+        x, y, _, _ = desktop.client_geometry(dialog)
+        for ax, ay, aw, ah in (test_desktop.FeedbackDialog.LIKE_PANEL,
+                               test_desktop.FeedbackDialog.SEND_BUTTON):
+            desktop.click(x + ax + aw // 2, y + ay + ah // 2)
+        box = wait_for(lambda: desktop.find_windows("^Success$", pid=app.process.pid,
+                                                    visible=True), "the box of a received send")[0]
+        self.assertEqual(len(server.requests()), 1)
+        self.assertEqual(network_libraries(mapped_files(app.process.pid)), [], "after a send")
+        desktop.key(box, "Return")
+        self.assertTrue(app.running(), app.output())
 
 
 def main(argv):
