@@ -123,15 +123,25 @@ std::string readFile(const std::string& path)
     return file ? std::string(std::istreambuf_iterator<char>(file), {}) : std::string();
 }
 
-// With an extra authority the system's bundle and it go in as one blob, so that the extra one
-// adds trust rather than replacing the system's.
+// OpenSSL reads a whole bundle file at every handshake, well over a hundred certificates and
+// most of an exchange's time, where the system's hashed folder is looked up for the one
+// authority a server names. With that folder at hand the bundle is left out, and an extra
+// authority is a file of its own beside it. Without the folder, the bundle and the extra
+// authority go in as one blob, so that the extra one adds trust rather than replacing the
+// system's.
 void trustAuthorities(CURL* handle, const std::string& extraFile)
 {
+    const std::string extra = extraFile.empty() ? std::string() : readFile(extraFile);
+    if (!extraFile.empty() && extra.empty())
+        throw Failure{"Cannot read the certificate authority file " + extraFile};
+    char* systemFolder = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CAPATH, &systemFolder);
+    if (systemFolder && *systemFolder) {
+        setOption(handle, CURLOPT_CAINFO, extraFile.empty() ? nullptr : extraFile.c_str());
+        return;
+    }
     if (extraFile.empty())
         return;
-    const std::string extra = readFile(extraFile);
-    if (extra.empty())
-        throw Failure{"Cannot read the certificate authority file " + extraFile};
     char* systemBundle = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CAINFO, &systemBundle);
     std::string authorities =
