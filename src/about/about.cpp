@@ -73,6 +73,10 @@ TAboutBox::TAboutBox(AboutBoxContent content, QWidget* parent, AboutBoxActions a
     setFixedSize(size());
     setAttribute(Qt::WA_DeleteOnClose);
     FormCreate();
+    // Centred once, when it first opens: dragged away, or minimised by the window manager and
+    // restored, it stays where it is.
+    const QSize outer = size().grownBy(windowHandle()->frameMargins());
+    move(screen()->availableGeometry().center() - QRect(QPoint(), outer).center());
 }
 
 TAboutBox::~TAboutBox() = default;
@@ -82,6 +86,10 @@ void TAboutBox::FormCreate()
     InitMatrix();
     setWindowTitle(QStringLiteral("About ") + m_content.product);
     m_ui->Image1->setPixmap(m_content.icon.pixmap(IconSize, devicePixelRatio()));
+    // Names from the program file's version data and the build: shown as written, never as
+    // markup.
+    m_ui->Label2->setTextFormat(Qt::PlainText);
+    m_ui->Label5->setTextFormat(Qt::PlainText);
     m_ui->Label2->setText(m_content.product + u' ' + m_content.versionText);
     Credits1 = PopupMenu1->addAction(QStringLiteral("Acknowledgements..."));
     Howtouninstall1 = PopupMenu1->addAction(QStringLiteral("How to uninstall..."));
@@ -126,11 +134,13 @@ void TAboutBox::FormCreate()
             &TAboutBox::LicensePrivacyPolicy1Click);
 }
 
-// Before a window is shown it has no frame yet, so its outer size is its client size, and the
-// grid covers the client area.
+// The grid is built from the outer size, frame included, so that its last column and row reach
+// the client area's right and bottom edges. Before it is shown a window's frameGeometry() is
+// its client area alone: the frame comes from the platform's window, made here for it.
 void TAboutBox::InitMatrix()
 {
-    m_animation.InitMatrix(frameGeometry().size());
+    create();
+    m_animation.InitMatrix(size().grownBy(windowHandle()->frameMargins()));
     NewCanvas();
     tmTimer.setObjectName(QStringLiteral("tmTimer"));
     tmTimer.setInterval(TimerIntervalMs);
@@ -167,7 +177,6 @@ void TAboutBox::FormAfterMonitorDpiChanged()
 void TAboutBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    move(screen()->availableGeometry().center() - rect().center());
     connect(windowHandle(), &QWindow::screenChanged, this, &TAboutBox::FormAfterMonitorDpiChanged,
             Qt::UniqueConnection);
     FormAfterMonitorDpiChanged();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +129,9 @@ private slots:
         QCOMPARE(m_box->minimumSize(), m_box->maximumSize());
         QCOMPARE(part<QLabel>(u"Label2"_s)->text(), u"Tallowby 1.7"_s);
         QCOMPARE(part<QLabel>(u"Label5"_s)->text(), Host);
+        // Names from the program file and the build, never read as markup.
+        QCOMPARE(part<QLabel>(u"Label2"_s)->textFormat(), Qt::PlainText);
+        QCOMPARE(part<QLabel>(u"Label5"_s)->textFormat(), Qt::PlainText);
         QCOMPARE(part<QLabel>(u"Label5"_s)->toolTip(), u"http://maker.example/"_s);
         // Rendered for the screen's scale, not stretched from a smaller picture.
         const QPixmap logo = part<QLabel>(u"Image2"_s)->pixmap();
@@ -162,6 +166,46 @@ private slots:
             }
         }
         QVERIFY2(lit > 0, "no letter in the margin");
+    }
+
+    // The grid is made from the outer size, so letters fall as far as the client area's right
+    // and bottom edges.
+    void lettersReachTheRightAndBottomEdges()
+    {
+        const qreal ratio = m_box->devicePixelRatio();
+        const QSize client = m_box->size();
+        bool right = false;
+        bool bottom = false;
+        for (int step = 0; step < 200 && !(right && bottom); ++step) {
+            waitForTicks(AboutAnimation().AnimationTick() + 1);
+            const QImage image = m_box->grab().toImage();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = qRound((client.width() - 6) * ratio); x < image.width(); ++x)
+                    right = right || image.pixelColor(x, y) != Qt::black;
+            }
+            for (int y = qRound((client.height() - 2) * ratio); y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    bottom = bottom || image.pixelColor(x, y) != Qt::black;
+            }
+        }
+        QVERIFY2(right, "no letter in the right-hand 6 pixels");
+        QVERIFY2(bottom, "no letter in the bottom 2 pixels");
+    }
+
+    // Centred when it first opens; shown again, it stays where the user put it.
+    void centredOnlyWhenItFirstOpens()
+    {
+        const QRect area = m_box->screen()->availableGeometry();
+        // Within a pixel: a screen at twice the scale rounds the frame's half.
+        const QPoint offCentre = m_box->frameGeometry().center() - area.center();
+        QVERIFY2(qAbs(offCentre.x()) <= 1 && qAbs(offCentre.y()) <= 1,
+                 qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+        const QPoint dragged = area.topLeft() + QPoint(20, 30);
+        m_box->move(dragged);
+        m_box->hide();
+        m_box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_box));
+        QCOMPARE(m_box->pos(), dragged);
     }
 
     // Press "Info": the menu opens under the button. Press again while it is open: that press
