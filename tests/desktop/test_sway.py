@@ -1,7 +1,7 @@
 """The program under sway, a tiling compositor, with and without XWayland: its window floats at
 its own size, and waybar's tray gets the icon whether it starts before or after the program and
 when it comes back after going away. Also a panel that starts after the program on an X desktop
-(tint2 over openbox), which must not cover a window at the default place.
+(tint2 and polybar over openbox), which must not cover a window at the default place.
 
 Run under the system's python3, which has python3-dbus and python3-gi:
 /usr/bin/python3 test_sway.py <build-dir> [unittest arguments].
@@ -137,11 +137,7 @@ class WaybarTray(SwayTest):
                 self.assertTrue(late.running() and early.running())
 
 
-class PanelStartedLater(test_desktop.DesktopTest):
-    """tint2, an X11 tray on a panel that reserves a strut, started a few seconds after the
-    program as at a login, with dunst on the session bus."""
-
-    TINT2RC = """rounded = 0
+TINT2RC = """rounded = 0
 border_width = 0
 background_color = #334455 100
 border_color = #334455 100
@@ -158,50 +154,83 @@ systray_padding = 2 2 2
 systray_icon_size = 22
 """
 
+POLYBAR_CONFIG = """[bar/main]
+bottom = true
+width = 100%
+height = 28
+background = #334455
+foreground = #ffffff
+font-0 = DejaVu Sans:size=10
+modules-left = title
+tray-position = right
+override-redirect = false
+
+[module/title]
+type = custom/text
+content = panel
+"""
+
+# Each panel's command line, given its configuration file, and the file's text.
+LATE_PANELS = {"tint2": (lambda config: ["tint2", "-c", config], TINT2RC),
+               "polybar": (lambda config: ["polybar", f"--config={config}", "main"],
+                           POLYBAR_CONFIG)}
+
+
+class PanelStartedLater(test_desktop.DesktopTest):
+    """X11 trays on panels that reserve a strut (tint2, polybar), started a few seconds after
+    the program as at a login, with dunst on the session bus."""
+
     def start_with_bus(self):
         desktop = self.enterContext(VirtualDesktop(tray=False))
         self.session = self.enterContext(Session(desktop, notifications=False))
         self.session.spawn(["dunst"], self.session.env, "dunst")
         return self.launch(desktop, env={"DBUS_SESSION_BUS_ADDRESS": self.session.address})
 
-    def start_tint2(self):
-        config = os.path.join(self.session.folder, "tint2rc")
+    def start_panel(self, name):
+        argv, text = LATE_PANELS[name]
+        config = os.path.join(self.session.folder, f"{name}.conf")
         with open(config, "w", encoding="utf-8") as file:
-            file.write(self.TINT2RC)
-        self.session.spawn(["tint2", "-c", config], self.session.env, "tint2")
-        self.desktop.wait_strut("tint2", self.session)
+            file.write(text)
+        self.session.spawn(argv(config), self.session.env, name)
+        self.desktop.wait_strut(name, self.session)
         return self.desktop.work_area()
 
     def test_default_place_moves_above_the_panel(self):
-        desktop, app = self.start_with_bus()
-        window = app.shown_window()
-        area = desktop.work_area()
-        self.settled(window, lambda g: (g[0] + g[2], g[1] + g[3]) == area[2:],
-                     "the window at the work area's corner")
-        # Past start-up's own placement, which follows the work area anyway.
-        time.sleep(2.5)
-        area = self.start_tint2()
-        self.settled(window, lambda g: (g[0] + g[2], g[1] + g[3]) == area[2:],
-                     f"the window moved to the corner of the smaller work area {area}")
-        desktop.screenshot(self.shot_path("sway-tint2-default-place"))
-        never(app.settings_text, "the new place written as the user's", 1.0)
+        for name in LATE_PANELS:
+            with self.subTest(panel=name):
+                desktop, app = self.start_with_bus()
+                window = app.shown_window()
+                area = desktop.work_area()
+                self.settled(window, lambda g: (g[0] + g[2], g[1] + g[3]) == area[2:],
+                             "the window at the work area's corner")
+                # Past start-up's own placement, which follows the work area anyway.
+                time.sleep(2.5)
+                area = self.start_panel(name)
+                self.settled(window, lambda g: (g[0] + g[2], g[1] + g[3]) == area[2:],
+                             f"the window moved to the corner of the smaller work area {area}")
+                desktop.screenshot(self.shot_path(f"sway-{name}-default-place"))
+                never(app.settings_text, "the new place written as the user's", 1.0)
 
     def test_place_the_user_chose_stays(self):
-        desktop, app = self.start_with_bus()
-        window = app.shown_window()
-        area = desktop.work_area()
-        start = self.settled(window, lambda g: g[0] + g[2] == area[2], "the default place")
-        x, y, _, _ = desktop.client_geometry(window)
-        # Dragged down and left, partly where the panel will be.
-        desktop.drag(x + 20, y + 20, [(-100, 5), (-100, 5)], 1)
-        dragged = self.settled(window, lambda g: g[:2] == (start[0] - 200, start[1] + 10),
-                               "the dragged place")
-        self.start_tint2()
-        never(lambda: desktop.outer_geometry(window) != dragged and
-              desktop.outer_geometry(window), "the dragged window moved", 2.0)
-        desktop.screenshot(self.shot_path("sway-tint2-dragged"))
-        self.assertEqual((app.setting("Left"), app.setting("Top")),
-                         (str(dragged[0]), str(dragged[1])))
+        for name in LATE_PANELS:
+            with self.subTest(panel=name):
+                desktop, app = self.start_with_bus()
+                window = app.shown_window()
+                area = desktop.work_area()
+                start = self.settled(window, lambda g: g[0] + g[2] == area[2],
+                                     "the default place")
+                x, y, _, _ = desktop.client_geometry(window)
+                # Dragged down and left, partly where the panel will be.
+                desktop.drag(x + 20, y + 20, [(-100, 5), (-100, 5)], 1)
+                dragged = self.settled(window,
+                                       lambda g: g[:2] == (start[0] - 200, start[1] + 10),
+                                       "the dragged place")
+                self.start_panel(name)
+                never(lambda: desktop.outer_geometry(window) != dragged and
+                      desktop.outer_geometry(window), "the dragged window moved", 2.0)
+                desktop.screenshot(self.shot_path(f"sway-{name}-dragged"))
+                self.assertEqual((app.setting("Left"), app.setting("Top")),
+                                 (str(dragged[0]), str(dragged[1])))
 
 
 def enter_namespace_with_usable_null(argv):
