@@ -116,8 +116,11 @@ void TForm2::ApplyStartupGeometry(const QMargins& frame)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     m_frameUsed = frame;
-    const QRect target = StartupGeometry(m_storedGeometry, DesignClientSize.grownBy(frame),
-                                         screen->availableGeometry().size(), screen->size());
+    QRect target = StartupGeometry(m_storedGeometry, DesignClientSize.grownBy(frame),
+                                   screen->availableGeometry().size(), screen->size());
+    // No larger than the desktop can show: a stored size past it would only cost memory. The
+    // stored size itself is kept, as start-up writes nothing back.
+    target.setSize(target.size().boundedTo(screen->virtualSize()));
     SetOuterGeometry(target, frame);
 }
 
@@ -284,7 +287,8 @@ void TForm2::FormResize()
     // label free to grow asks its window for a layout pass at every new text, an event and a
     // wake-up each second for nothing.
     const QRect inside = rect().adjusted(LabelInset, LabelInset, -LabelInset, -LabelInset);
-    Label1->setFixedSize(inside.size());
+    // A window narrower than the insets leaves the label no room, not a negative size.
+    Label1->setFixedSize(inside.size().expandedTo(QSize(0, 0)));
     Label1->move(inside.topLeft());
     if (!StartupPlacementOver())
         return;

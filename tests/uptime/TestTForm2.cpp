@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QMouseEvent>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +150,34 @@ private slots:
                      m_form->frameGeometry().width());
         QCOMPARE(m_ini->ReadInteger(QStringLiteral("Settings"), QStringLiteral("Height"), 0),
                  m_form->frameGeometry().height());
+    }
+
+    // Applied at start-up, a stored size is bounded by the desktop, and the smallest one is no
+    // fault either: no warning on the way.
+    void storedSizeWithinWhatTheDesktopShows_data()
+    {
+        QTest::addColumn<qint32>("stored");
+        QTest::addColumn<bool>("bounded");
+        QTest::newRow("100000 pixels each way: the desktop's size") << 100000 << true;
+        QTest::newRow("one pixel each way: kept, quietly") << 1 << false;
+    }
+
+    void storedSizeWithinWhatTheDesktopShows()
+    {
+        QFETCH(qint32, stored);
+        QFETCH(bool, bounded);
+        // Qt's warning of a negative size, and the X server's of a window too large for it.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("[Nn]egative|size|xcb")));
+        m_form->PlaceAtStartup(StoredGeometry{100, 100, stored, stored});
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        const QSize desktop = m_form->screen()->virtualSize();
+        const QSize outer = m_form->frameGeometry().size();
+        QVERIFY2(outer.width() <= desktop.width() && outer.height() <= desktop.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(outer.width()).arg(outer.height())));
+        if (bounded)
+            QCOMPARE(outer, desktop);
+        QVERIFY(!QFile::exists(m_ini->path()));
     }
 
     void sizeIsTheUsersAlone_data()
