@@ -74,6 +74,10 @@ class Contents(unittest.TestCase):
         } | {f"usr/share/icons/hicolor/{size}x{size}/apps/tallowby.png" for size in ICON_SIZES}
         self.assertEqual(installed_files(), expected)
 
+    def test_maintainer_is_a_name_and_a_mail_address_without_a_port(self):
+        # Made from the maker host, which may carry a port (127.0.0.1:18080).
+        self.assertRegex(control_field("Maintainer"), r"^[^<>]+ <[^@<>\s]+@[^:@<>\s]+>$")
+
     def test_command_is_a_relative_link_to_the_program(self):
         link = in_root("usr/bin/tallowby")
         self.assertEqual(os.readlink(link), "../lib/tallowby/tallowby")
