@@ -327,6 +327,18 @@ class MenuFromThePanel(PanelTest):
                 wait_for(lambda: not self.dialogs(app, title), "the dialog closed by Escape")
         self.assertTrue(app.running())
 
+    def send_feedback(self, app):
+        """Sends a like from the feedback dialog, once the update check has asked, and returns
+        when its https request has reached the server."""
+        dialog = self.open_dialog(app, "Send Feedback...")
+        wait_for(lambda: len(self.server.requests()) == 1, "the update check's request")
+        x, y, _, _ = self.desktop.client_geometry(dialog)
+        for area in (test_desktop.FeedbackDialog.LIKE_PANEL,
+                     test_desktop.FeedbackDialog.SEND_BUTTON):
+            ax, ay, width, height = area
+            self.desktop.click(x + ax + width // 2, y + ay + height // 2)
+        wait_for(lambda: len(self.server.requests()) == 2, "the feedback's https request")
+
     def test_exit_with_each_dialog_open(self):
         for caption in self.DIALOGS:
             with self.subTest(caption):
@@ -338,14 +350,7 @@ class MenuFromThePanel(PanelTest):
 
     def test_exit_during_a_feedback_send_sends_nothing_more(self):
         app = self.start_program({"hang": True}, {"status": 200, "body": "OK"})
-        dialog = self.open_dialog(app, "Send Feedback...")
-        wait_for(lambda: len(self.server.requests()) == 1, "the update check's request")
-        x, y, _, _ = self.desktop.client_geometry(dialog)
-        for area in (test_desktop.FeedbackDialog.LIKE_PANEL,
-                     test_desktop.FeedbackDialog.SEND_BUTTON):
-            ax, ay, width, height = area
-            self.desktop.click(x + ax + width // 2, y + ay + height // 2)
-        wait_for(lambda: len(self.server.requests()) == 2, "the feedback's https request")
+        self.send_feedback(app)
         started = time.monotonic()
         self.menu.click("Exit")
         self.assert_ended(app, started)
@@ -355,14 +360,7 @@ class MenuFromThePanel(PanelTest):
 
     def test_reset_during_a_feedback_send_sends_nothing_more(self):
         app = self.start_program({"hang": True})
-        dialog = self.open_dialog(app, "Send Feedback...")
-        wait_for(lambda: len(self.server.requests()) == 1, "the update check's request")
-        x, y, _, _ = self.desktop.client_geometry(dialog)
-        for area in (test_desktop.FeedbackDialog.LIKE_PANEL,
-                     test_desktop.FeedbackDialog.SEND_BUTTON):
-            ax, ay, width, height = area
-            self.desktop.click(x + ax + width // 2, y + ay + height // 2)
-        wait_for(lambda: len(self.server.requests()) == 2, "the feedback's https request")
+        self.send_feedback(app)
 
         settings = self.open_dialog(app, "Settings...")
         x, y, _, _ = self.desktop.client_geometry(settings)

@@ -14,13 +14,11 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from desktop import (  # noqa: E402
-    MENU_ENTRIES_AFTER_CHECK, LocalMakerServer, Tallowby, VirtualDesktop, build_folder, wait_for)
+    MENU_ENTRIES_AFTER_CHECK, LocalMakerServer, Tallowby, VirtualDesktop, wait_for)
 import test_desktop  # noqa: E402  (not its test classes, which would run here too)
 from test_desktop import check_reply  # noqa: E402
 
 NETWORK_LIBRARIES = ("libcurl", "libssl", "libcrypto", "libgnutls", "libnghttp2")
-
-BUILD_DIR = None
 
 
 def mapped_files(pid):
@@ -40,11 +38,12 @@ class StartFootprint(unittest.TestCase):
     def test_no_svg_renderer_nor_network_library_in_the_program(self):
         # The update check answered as well, so that its ending (the menu's extra entry) is
         # part of the start too.
-        server = self.enterContext(LocalMakerServer(BUILD_DIR))
+        server = self.enterContext(LocalMakerServer(test_desktop.BUILD_DIR))
         server.script([check_reply("1.7", "https://example.com/dl")])
         desktop = self.enterContext(VirtualDesktop())
-        app = self.enterContext(Tallowby(desktop, os.path.join(BUILD_DIR, "tallowby")))
-        app.start(os.path.join(BUILD_DIR, "tallowby-local-maker"))
+        build = test_desktop.BUILD_DIR
+        app = self.enterContext(Tallowby(desktop, os.path.join(build, "tallowby")))
+        app.start(os.path.join(build, "tallowby-local-maker"))
         app.shown_window()
         app.tray_icon()
         wait_for(lambda: len(server.requests()) == 1, "the update check's request")
@@ -54,7 +53,7 @@ class StartFootprint(unittest.TestCase):
         menu = app.open_tray_menu()
         x, y, width, height = desktop.client_geometry(menu)
         desktop.screenshot_when(
-            os.path.join(BUILD_DIR, "desktop-start-footprint-menu.png"),
+            os.path.join(build, "desktop-start-footprint-menu.png"),
             lambda shot: shot.pixel(x + width // 2, y + height // 2) != (0, 0, 0),
             "the tray menu to be painted")
         desktop.run("xdotool", "key", "Escape")
@@ -86,11 +85,5 @@ class StartFootprint(unittest.TestCase):
         self.assertTrue(app.running(), app.output())
 
 
-def main(argv):
-    global BUILD_DIR
-    BUILD_DIR = build_folder(argv)
-    unittest.main(argv=[argv[0]] + argv[2:], verbosity=2)
-
-
 if __name__ == "__main__":
-    main(sys.argv)
+    test_desktop.main(sys.argv)
