@@ -41,7 +41,10 @@ QStringList itemConnectionNames()
 
 bool IsItemOfProcess(const QString& entry, qint64 processId, const QStringList& uniqueNames)
 {
-    const QString service = entry.section(QLatin1Char('/'), 0, 0);
+    // "service", "service/path", or "service@/path" as GNOME's AppIndicator extension lists them.
+    QString service = entry.section(QLatin1Char('/'), 0, 0);
+    if (service.endsWith(QLatin1Char('@')))
+        service.chop(1);
     return service.startsWith(itemServicePrefix(processId)) || uniqueNames.contains(service);
 }
 

@@ -51,6 +51,7 @@ private:
     int m_asksLeft = 0;
 };
 
-// Whether an entry of the watcher's RegisteredStatusNotifierItems ("service" or "service/path")
-// names an item of the process with this id, given the unique bus names of its item connections.
+// Whether an entry of the watcher's RegisteredStatusNotifierItems ("service", "service/path" or
+// "service@/path") names an item of the process with this id, given the unique bus names of its
+// item connections.
 bool IsItemOfProcess(const QString& entry, qint64 processId, const QStringList& uniqueNames);
