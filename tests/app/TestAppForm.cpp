@@ -301,12 +301,14 @@ private slots:
         storeSettings("Left=100\r\nTop=100\r\n");
         const auto app = start();
         QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
-        QTest::mouseClick(app->Form2.get(), Qt::LeftButton); // the user takes hold of it
         const QByteArray before = fileContents(settingsPath());
         QFile::setPermissions(settingsPath(), QFile::ReadOwner);
+        // The user holds it while it moves: only such a move is written.
+        QTest::mousePress(app->Form2.get(), Qt::LeftButton);
         app->Form2->move(140, 120);
         QTRY_VERIFY(!m_errorBoxes.isEmpty());
         QTest::qWait(20);
+        QTest::mouseRelease(app->Form2.get(), Qt::LeftButton);
         QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner);
         // "Left" failed, so "Top" was never tried; the window stays where it went.
         QCOMPARE(m_errorBoxes, QStringList{QStringLiteral("Unable to write to ") + settingsPath()});
