@@ -140,7 +140,18 @@ void TAboutBox::FormCreate()
 void TAboutBox::InitMatrix()
 {
     create();
-    m_animation.InitMatrix(size().grownBy(windowHandle()->frameMargins()));
+    const QMargins frame = windowHandle()->frameMargins();
+    QSize outer = size().grownBy(frame);
+    // An X11 window manager tells the frame only once the box is on screen; until then the
+    // size is rounded up to whole cells, so that the grid still reaches the client area's edges.
+    if (frame.isNull()) {
+        const auto wholeCells = [](int pixels, int cell) {
+            return (pixels + cell - 1) / cell * cell;
+        };
+        outer = QSize(wholeCells(outer.width(), MatrixAnimation::charWidth),
+                      wholeCells(outer.height(), MatrixAnimation::charHeight));
+    }
+    m_animation.InitMatrix(outer);
     NewCanvas();
     tmTimer.setObjectName(QStringLiteral("tmTimer"));
     tmTimer.setInterval(TimerIntervalMs);

@@ -719,6 +719,11 @@ class FeedbackDialog(DesktopTest):
         self.assertRunning()
 
 
+def is_green(pixel):
+    red, green, blue = pixel
+    return green > 40 and green > red and green > blue
+
+
 class AboutBox(DesktopTest):
     """The about box: its falling letters, its Info menu and the licence beside the program."""
 
@@ -794,6 +799,15 @@ class AboutBox(DesktopTest):
                                                               strip[2::3])
                  if pixel[1] > 40 and pixel[1] > pixel[0] and pixel[1] > pixel[2]]
         self.assertTrue(green, "no green letter in the margin")
+
+        # The letters reach the client area's right-hand edge: its last 6 pixels, which a grid
+        # of whole cells made from the client's width alone never reached.
+        x, y, width, height = client
+        def lit_at_the_right_edge(shot):
+            return any(is_green(shot.pixel(px, py)) for px in range(x + width - 6, x + width)
+                       for py in range(y, y + height, 2))
+        desktop.screenshot_when(self.shot_path("about-right-edge"), lit_at_the_right_edge,
+                                "a letter in the right-hand 6 pixels")
 
         # A press on the open menu's button only closes it; the next press opens it again.
         before = self.popups(app)
