@@ -82,3 +82,10 @@ bench: configure
 	python3 bench/footprint.py --rows $(BENCH_ROWS) $(BUILD_DIR)
 	@echo
 	@python3 bench/table.py $(BENCH_ROWS)
+
+# KDE Plasma and GNOME Shell with the program: large, so installed here and never part of make
+# test; screenshots land in the build folder as desktop-kde-*.png and desktop-gnome-*.png.
+.PHONY: test-desktops
+test-desktops: program
+	@bash scripts/install-desktops.sh
+	/usr/bin/python3 tests/desktop/test_desktops.py $(BUILD_DIR)

@@ -240,8 +240,9 @@ class Session(Helpers):
         except dbus.DBusException:
             return None
         for entry in registered:
-            # Watchers list "service/path" or a bare service with the item at the usual path.
-            service, slash, path = str(entry).partition("/")
+            # Watchers list "service/path", "service@/path" (GNOME's AppIndicator extension) or a
+            # bare service with the item at the usual path.
+            service, slash, path = str(entry).replace("@/", "/", 1).partition("/")
             try:
                 if self._process_of(service) == pid:
                     return self.bus.get_object(service, slash + path if slash else
