@@ -119,8 +119,11 @@ class DesktopsTest(test_desktop.DesktopTest):
         return icon
 
     def check_place(self, app, window):
-        """Reports and checks the window's place: bottom-right of the work area, and no Left or
-        Top in settings.ini that the window manager's own placement made the program write."""
+        """Reports and checks the window's place, and that settings.ini holds no Left or Top
+        the window manager's own placement made the program write. The default place is the
+        work area's width and height less the window's: its bottom-right corner, where the
+        work area starts at the screen's top-left corner, and a top panel's height higher on a
+        desktop with its panel at the top (GNOME)."""
         area = self.desktop.work_area()
         geometry = self.desktop.outer_geometry(window)
         report(f"{self.name}: work area {area}, window with frame at {geometry}, client at "
@@ -129,11 +132,10 @@ class DesktopsTest(test_desktop.DesktopTest):
         settings = app.settings()
         report(f"{self.name}: settings.ini holds {sorted(settings)}: Left={settings.get('left')}"
                f" Top={settings.get('top')}")
-        with self.subTest("the window at the work area's bottom-right corner"):
+        with self.subTest("the window at the work area's width and height"):
             self.desktop.wait_outer_geometry(
-                window, lambda g: (g[0] + g[2], g[1] + g[3]) == (area[0] + area[2],
-                                                                 area[1] + area[3]),
-                "the window's frame at the work area's bottom-right corner")
+                window, lambda g: (g[0] + g[2], g[1] + g[3]) == (area[2], area[3]),
+                "the window's frame ending at the work area's width and height")
         with self.subTest("no place stored by the window manager's placement"):
             self.assertNotIn("left", settings)
             self.assertNotIn("top", settings)
