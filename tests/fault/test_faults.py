@@ -252,19 +252,15 @@ class OddFiles(ProgramTest):
         for kind in self.KINDS:
             with self.subTest(kind=kind):
                 app, junk, before = self.start_with(kind, "log_path")
-                if junk is None:
-                    self.error_text(app, f'Cannot create file "{app.log_path}". ')
-                    # Exit's save fails too; the program says so and stays.
-                    self.choose_exit(app)
-                    self.error_text(app, f'Cannot create file "{app.log_path}". ', times=2)
-                    self.assertTrue(app.running())
-                    app.terminate()
-                    self.assertEqual(snapshot(app.log_path), before)
-                else:
-                    self.exit(app)
-                    after = app.log_bytes()
-                    self.assertTrue(after.startswith(junk), "the junk was not kept whole")
-                    self.assertRegex(after[len(junk):], rb"Started: .*\r\n.*Closed: .*\r\n$")
+                # A log over 1 MiB is no log the program reads or replaces either.
+                reason = "File too large" if junk is not None else ""
+                self.error_text(app, f'Cannot create file "{app.log_path}". {reason}')
+                # Exit's save fails too; the program says so and stays.
+                self.choose_exit(app)
+                self.error_text(app, f'Cannot create file "{app.log_path}". {reason}', times=2)
+                self.assertTrue(app.running())
+                app.terminate()
+                self.assertEqual(snapshot(app.log_path), before)
                 self.assertEqual(temporaries(app.data_folder), [])
 
 
