@@ -1,6 +1,7 @@
 #include "Scrambler.h"
 
 #include <QByteArray>
+#include <QStringDecoder>
 #include <cstdint>
 
 static_assert(TALLOWBY_SCRAMBLE_KEY >= 0 && TALLOWBY_SCRAMBLE_KEY <= 0xFF);
@@ -59,5 +60,7 @@ QString UnscrambleValue(const QString& text)
         plain.append(char(c ^ state.mask()));
         state.advance(c);
     }
-    return QString::fromUtf8(plain);
+    // fromUtf8() would drop a leading byte-order mark, which is text like any other here.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(plain);
 }

@@ -26,6 +26,7 @@ private slots:
         QTest::newRow("address") << u"https://tallowby.invalid/download/tallowby-1.8.zip"_s;
         QTest::newRow("letters outside ASCII") << u"Gr\u00fc\u00dfe \u20ac \U0001F600"_s;
         QTest::newRow("control characters") << u"a\r\nb\tc"_s + QChar(0) + u"d"_s;
+        QTest::newRow("a leading byte-order mark") << u"\uFEFFx"_s;
         QTest::newRow("long") << u"0123456789abcdef"_s.repeated(4096);
         QRandomGenerator random(7);
         for (int row = 0; row < 20; ++row) {
