@@ -580,6 +580,9 @@ class Tallowby:
     exit together with whatever the program wrote there.
     """
 
+    # What the program's command line starts with: another user's, say.
+    launch_prefix = ()
+
     def __init__(self, desktop, binary, home_prefix="tallowby-home-"):
         self.desktop = desktop
         self.binary = binary
@@ -688,7 +691,8 @@ class Tallowby:
         self._output = open(self.output_path, "ab")
         environment = self.environment()
         environment.update(env or {})
-        self.process = subprocess.Popen([binary or self.binary], env=environment,
+        self.process = subprocess.Popen([*self.launch_prefix, binary or self.binary],
+                                        env=environment,
                                         cwd=self.home, stdin=subprocess.DEVNULL,
                                         stdout=self._output, stderr=subprocess.STDOUT)
         return self

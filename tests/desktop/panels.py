@@ -29,17 +29,41 @@ SYSTEM_SERVICE_FOLDERS = ("/usr/share/dbus-1/services", "/usr/local/share/dbus-1
 BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
-  <type>session</type>
+  <type>{kind}</type>
   <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
+  <auth>EXTERNAL</auth>{extra}
+  <policy context="default">{users}
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 """
+
+
+def bus_config(kind="session", services=None, any_user=False):
+    """A dbus-daemon configuration for a private bus of that kind, which starts on demand the
+    services in the folder services, and which any user may connect to with any_user."""
+    return BUS_CONFIG.format(
+        kind=kind, extra=f"\n  <servicedir>{services}</servicedir>" if services else "",
+        users="\n    <allow user=\"*\"/>" if any_user else "")
+
+
+def start_bus(helpers, config, env, name, prefix=()):
+    """Starts dbus-daemon with the configuration file config as one of helpers' processes, its
+    command behind prefix; returns the bus's address."""
+    read_end, write_end = os.pipe()
+    try:
+        daemon = helpers.spawn([*prefix, "dbus-daemon", f"--config-file={config}", "--nofork",
+                                f"--print-address={write_end}"], env, name,
+                               pass_fds=(write_end,))
+    finally:
+        os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        address = pipe.readline().decode().strip()
+    if not address:
+        raise RuntimeError(f"{name} gave no address (exit status {daemon.wait(5)})")
+    return address
 
 # One panel along the bottom: a separator that takes the free room, then the notification area,
 # which hosts StatusNotifierItems and is an X11 tray as well.
@@ -140,18 +164,7 @@ class Session(Helpers):
                XFCE_PANEL_CHANNEL)
         _write(os.path.join(config, "lxqt", "panel.conf"), LXQT_PANEL_CONF)
 
-        read_end, write_end = os.pipe()
-        try:
-            daemon = self.spawn(
-                ["dbus-daemon", f"--config-file={self._bus_config()}", "--nofork",
-                 f"--print-address={write_end}"],
-                self.env, "dbus-daemon", pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            address = pipe.readline().decode().strip()
-        if not address:
-            raise RuntimeError(f"dbus-daemon gave no address (exit status {daemon.wait(5)})")
+        address = start_bus(self, self._bus_config(), self.env, "dbus-daemon")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.bus = dbus.bus.BusConnection(address)
 
@@ -177,7 +190,7 @@ class Session(Helpers):
                 if f"Name={NOTIFICATIONS}" not in text:
                     _write(os.path.join(services, name), text)
         path = os.path.join(self.folder, "session-bus.conf")
-        _write(path, BUS_CONFIG.format(services=services))
+        _write(path, bus_config(services=services))
         return path
 
     def stop_notification_service(self):

@@ -15,7 +15,7 @@ import subprocess
 import dbus
 
 from desktop import DEFAULT_TIMEOUT, Tallowby, wait_for
-from panels import BUS_CONFIG, Session, _write
+from panels import Session, _write, bus_config, start_bus
 
 # The user the session runs as: "nobody" when the tests run as root, else the tests' own.
 AS_ROOT = os.geteuid() == 0
@@ -73,10 +73,9 @@ class SwaySession(Session):
         _write(os.path.join(config, "waybar", "config"), json.dumps(WAYBAR_CONFIG))
         _write(os.path.join(config, "waybar", "style.css"), WAYBAR_STYLE)
         # Anyone may connect: the tests read the bus as root.
-        bus_config = os.path.join(self.folder, "session-bus.conf")
-        _write(bus_config, BUS_CONFIG.format(services=os.path.join(self.folder, "services"))
-               .replace('<policy context="default">',
-                        '<policy context="default">\n    <allow user="*"/>'))
+        bus_config_file = os.path.join(self.folder, "session-bus.conf")
+        _write(bus_config_file, bus_config(services=os.path.join(self.folder, "services"),
+                                           any_user=True))
         os.makedirs(os.path.join(self.folder, "services"))
         give_to_user(self.folder)
 
@@ -85,17 +84,7 @@ class SwaySession(Session):
                     "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
                     "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
                     "LANG": "C.UTF-8"}
-        read_end, write_end = os.pipe()
-        try:
-            daemon = self.spawn(AS_USER + ["dbus-daemon", f"--config-file={bus_config}",
-                                           "--nofork", f"--print-address={write_end}"],
-                                self.env, "dbus-daemon", pass_fds=(write_end,))
-        finally:
-            os.close(write_end)
-        with os.fdopen(read_end, "rb") as pipe:
-            address = pipe.readline().decode().strip()
-        if not address:
-            raise RuntimeError(f"dbus-daemon gave no address (exit status {daemon.wait(5)})")
+        address = start_bus(self, bus_config_file, self.env, "dbus-daemon", AS_USER)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.bus = dbus.bus.BusConnection(address)
 
@@ -181,27 +170,18 @@ class SwayTallowby(Tallowby):
         super().__init__(session, binary, home_prefix="tallowby-sway-home-")
         self.session = session
 
+    launch_prefix = AS_USER
+
     def environment(self):
         runtime = os.path.join(self.home, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        os.chmod(self.home, 0o755)
+        give_to_user(self.home)
         return dict(self.session.env, HOME=self.home, XDG_CONFIG_HOME=self.config_home,
                     XDG_RUNTIME_DIR=runtime,
                     XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                     XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                     XDG_STATE_HOME=os.path.join(self.home, ".local", "state"))
-
-    def start(self, binary=None, env=None):
-        if self._output is not None:
-            self._output.close()
-        self._output = open(self.output_path, "ab")
-        environment = self.environment()
-        environment.update(env or {})
-        os.chmod(self.home, 0o755)
-        give_to_user(self.home)
-        self.process = subprocess.Popen(AS_USER + [binary or self.binary], env=environment,
-                                        cwd=self.home, stdin=subprocess.DEVNULL,
-                                        stdout=self._output, stderr=subprocess.STDOUT)
-        return self
 
     @property
     def pid(self):

@@ -28,27 +28,13 @@ import dbus  # noqa: E402
 import test_desktop  # noqa: E402
 from desktop import (  # noqa: E402
     SCREEN_HEIGHT, SCREEN_WIDTH, DesktopError, Screenshot, VirtualDesktop, wait_for)
-from panels import PROPERTIES, Session  # noqa: E402
+from panels import PROPERTIES, Session, bus_config, start_bus  # noqa: E402
 from test_panels import BALLOON, CLOCK_FACE  # noqa: E402
 
 # Start-up of a whole desktop on a shared processor with software rendering takes a while.
 DESKTOP_START = 90.0
 SLOW = 30.0
 EXTENSION = "ubuntu-appindicators@ubuntu.com"
-
-SYSTEM_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 
 
 def report(text):
@@ -60,16 +46,8 @@ def start_system_bus(session):
     polkit and the like, and go on without them, but fail without any bus there."""
     path = os.path.join(session.folder, "system-bus.conf")
     with open(path, "w", encoding="utf-8") as file:
-        file.write(SYSTEM_BUS_CONFIG)
-    read_end, write_end = os.pipe()
-    try:
-        session.spawn(["dbus-daemon", f"--config-file={path}", "--nofork",
-                       f"--print-address={write_end}"], session.env, "system-bus",
-                      pass_fds=(write_end,))
-    finally:
-        os.close(write_end)
-    with os.fdopen(read_end, "rb") as pipe:
-        return pipe.readline().decode().strip()
+        file.write(bus_config("system"))
+    return start_bus(session, path, session.env, "system-bus")
 
 
 def log_text(helpers, name):
