@@ -4,6 +4,8 @@
 #include "Scrambler.h"
 #include "FuzzSupport.h"
 
+#include <QStringDecoder>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -21,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QString text = FuzzText(FuzzBytes(data, size));
 
-    // What UTF-8 can carry: a lone surrogate is stored as U+FFFD.
-    const QString storable = QString::fromUtf8(text.toUtf8());
+    // What UTF-8 can carry: a lone surrogate is stored as U+FFFD; a leading byte-order mark is
+    // text like any other.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                    QStringConverter::Flag::Stateless);
+    const QString storable = utf8(text.toUtf8());
     const QString scrambled = ScrambleValue(text);
     FuzzExpect(scrambled.size() == 2 * text.toUtf8().size() && isHex(scrambled) &&
                    scrambled == scrambled.toUpper(),

@@ -60,7 +60,9 @@ QString UnscrambleValue(const QString& text)
         plain.append(char(c ^ state.mask()));
         state.advance(c);
     }
-    // fromUtf8() would drop a leading byte-order mark, which is text like any other here.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // fromUtf8() would drop a leading byte-order mark, which is text like any other here. A
+    // character cut short at the end is replaced, as fromUtf8() does, not kept for more input.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
     return decoder(plain);
 }

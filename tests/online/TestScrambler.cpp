@@ -81,6 +81,8 @@ private slots:
         QTest::newRow("a blank in a pair empties all") << u"47931222AF1E 7"_s << QString();
         QTest::newRow("a sign in a pair empties all") << u"47931222AF1E+7"_s << QString();
         QTest::newRow("one character") << u"4"_s << QString();
+        // "/q" and the first two bytes of a three-byte character, each replaced, not dropped.
+        QTest::newRow("a character cut short is replaced") << u"2FA201EA"_s << u"/q\uFFFD\uFFFD"_s;
         QTest::newRow("empty") << QString() << QString();
     }
 
