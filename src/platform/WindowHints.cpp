@@ -93,21 +93,21 @@ void KeepOutOfTaskbar(QWidget* window)
     xcb_flush(connection);
 }
 
-bool MappedOnScreen(QWidget* window)
-{
-    xcb_connection_t* connection = x11Connection();
-    if (!connection || !window->windowHandle())
-        return true;
-    return isMapped(connection, xcb_window_t(window->winId()));
-}
-
 void BringForward(QWidget* window)
 {
     // Window managers that offer a minimise button despite the hints can leave a window
-    // minimised, and Qt does not always learn of it: one it still counts as shown is shown anew.
+    // minimised without Qt learning of it in time. A map request is how a client takes its
+    // window out of the iconic state (ICCCM 4.1.4); hiding and showing it anew instead races
+    // the window manager's withdrawal, which can then manage the window again still hidden.
+    xcb_connection_t* connection = x11Connection();
+    if (connection && window->isVisible()) {
+        const auto id = xcb_window_t(window->winId());
+        if (!isMapped(connection, id)) {
+            xcb_map_window(connection, id);
+            xcb_flush(connection);
+        }
+    }
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    if (window->isVisible() && !MappedOnScreen(window))
-        window->hide();
     window->show();
     window->raise();
     window->activateWindow();

@@ -12,10 +12,6 @@ class QWidget;
 // tool-window flag is all there is.
 void KeepOutOfTaskbar(QWidget* window);
 
-// Whether the window is on screen as far as the window server knows; a window manager may have
-// taken it off (minimised it) without the toolkit noticing. True where that cannot be asked.
-bool MappedOnScreen(QWidget* window);
-
 // Shows the window, un-minimised, at the front and with the focus, whatever state it was in.
 void BringForward(QWidget* window);
 
