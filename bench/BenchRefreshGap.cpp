@@ -96,7 +96,7 @@ private:
             if (m_app.CheckerStarted)
                 m_check.from = now;
         } else if (m_check.to < 0) {
-            if (CheckResults.UpdateCheckDone.load(std::memory_order_acquire)) {
+            if (m_app.CheckResults.UpdateCheckDone.load(std::memory_order_acquire)) {
                 m_check.to = now;
                 QTimer::singleShot(0, &m_app, [this] { m_app.SendFeedback1Click(); });
             }
@@ -149,7 +149,11 @@ int main(int argc, char* argv[])
     application.setQuitOnLastWindowClosed(false);
     const QTemporaryDir home;
     const QTemporaryDir state;
-    TAppForm app({QString::fromLocal8Bit(argv[1]), home.path(), ReadTickCount, state.path(), {}});
+    AppEnvironment environment;
+    environment.executablePath = QString::fromLocal8Bit(argv[1]);
+    environment.homeFolder = home.path();
+    environment.stateFolder = state.path();
+    TAppForm app(std::move(environment));
     if (!app.Started())
         return 1;
     Scenario scenario(app, argc > 2 ? std::max(1, std::atoi(argv[2])) : 8);

@@ -1,7 +1,6 @@
 // The update check's reading of a reply: the body decoded by the charset its Content-Type
 // declares, then judged and stored. Whatever the reply, the check ends, uses nothing of a reply
 // it refused, and keeps in the record what it took from a reply it accepted.
-#include "FreshCheckResults.h"
 #include "FuzzSupport.h"
 #include "IniFile.h"
 #include "IntegerText.h"
@@ -51,10 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const UpdateCheckEnvironment check = offlineCheck(reply);
     QFile::remove(check.RecordPath);
-    FreshCheckResults();
-    RunUpdateCheck(check);
+    UpdateCheckResults results;
+    RunUpdateCheck(check, results);
 
-    const UpdateCheckResults& results = CheckResults;
     const TIniFile record(check.RecordPath);
     const auto stored = [&record](const QString& name) {
         return record.ReadString(recordSection, name, u"<absent>"_s);

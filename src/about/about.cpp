@@ -1,7 +1,6 @@
 #include "about.h"
 
 #include "MatrixImage.h"
-#include "Opener.h"
 #include "Random.h"
 #include "WindowHints.h"
 #include "ui_about.h"
@@ -41,17 +40,6 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
     widget->setPalette(colours);
 }
 
-AboutBoxActions WithDefaults(AboutBoxActions actions)
-{
-    if (!actions.openUrl)
-        actions.openUrl = OpenUrl;
-    if (!actions.openTextFile)
-        actions.openTextFile = OpenInTextEditor;
-    if (!actions.tickCount)
-        actions.tickCount = ReadTickCount;
-    return actions;
-}
-
 } // namespace
 
 MatrixAnimation& AboutAnimation()
@@ -60,12 +48,12 @@ MatrixAnimation& AboutAnimation()
     return animation;
 }
 
-TAboutBox::TAboutBox(AboutBoxContent content, QWidget* parent, AboutBoxActions actions)
+TAboutBox::TAboutBox(AboutBoxContent content, DesktopActions desktop, QWidget* parent)
     : QDialog(parent, ToolWindowType() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_ui(new Ui::TAboutBox), m_content(std::move(content)),
-      m_actions(WithDefaults(std::move(actions))), tmTimer(this), PopupMenu1(new QMenu(this)),
-      m_animation(AboutAnimation()), m_popupBelow(m_actions.tickCount)
+      m_ui(new Ui::TAboutBox), m_content(std::move(content)), m_desktop(std::move(desktop)),
+      tmTimer(this), PopupMenu1(new QMenu(this)), m_animation(AboutAnimation()),
+      m_popupBelow(m_desktop.tickCount)
 {
     static const bool iconsLoaded = (initIcons(), true);
     Q_UNUSED(iconsLoaded);
@@ -297,26 +285,26 @@ void TAboutBox::BitBtn2Click()
 
 void TAboutBox::Credits1Click()
 {
-    m_actions.openUrl(QUrl(QStringLiteral("https://") + m_content.makerHost +
+    m_desktop.openUrl(QUrl(QStringLiteral("https://") + m_content.makerHost +
                            QStringLiteral("/blog/credits-and-acknowledgements/")));
 }
 
 void TAboutBox::Howtouninstall1Click()
 {
-    m_actions.openUrl(QUrl(QStringLiteral("http://") + m_content.makerHost +
+    m_desktop.openUrl(QUrl(QStringLiteral("http://") + m_content.makerHost +
                            QStringLiteral("/blog/how-to-uninstall-meridax-software/")));
 }
 
 void TAboutBox::Label5Click()
 {
-    m_actions.openUrl(QUrl(m_content.makerSiteAddress + u'/'));
+    m_desktop.openUrl(QUrl(m_content.makerSiteAddress + u'/'));
 }
 
 void TAboutBox::LicensePrivacyPolicy1Click()
 {
     const QString path = m_content.programFolder + QStringLiteral("/license.txt");
     if (QFileInfo(path).isFile()) {
-        m_actions.openTextFile(path);
+        m_desktop.openTextFile(path);
         return;
     }
     QMessageBox box(QMessageBox::Critical, QStringLiteral("License"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopActions.h"
 #include "MatrixAnimation.h"
 #include "PopupBelow.h"
 #include "WindowDrag.h"
@@ -8,14 +9,12 @@
 #include <QIcon>
 #include <QScopedPointer>
 #include <QTimer>
-#include <functional>
 #include <memory>
 
 class MatrixImage;
 class QKeyEvent;
 class QMenu;
 class QAction;
-class QUrl;
 namespace Ui {
 class TAboutBox;
 }
@@ -31,14 +30,6 @@ struct AboutBoxContent
     QString programFolder;    // holds "license.txt"
 };
 
-// How the box reaches the world; tests hand in their own.
-struct AboutBoxActions
-{
-    std::function<bool(const QUrl&)> openUrl;
-    std::function<bool(const QString& path)> openTextFile;
-    TickSource tickCount;
-};
-
 // The animation of every about box: one box exists at a time, and each starts it over.
 MatrixAnimation& AboutAnimation();
 
@@ -50,7 +41,8 @@ class TAboutBox : public QDialog
     Q_OBJECT
 
 public:
-    TAboutBox(AboutBoxContent content, QWidget* parent = nullptr, AboutBoxActions actions = {});
+    explicit TAboutBox(AboutBoxContent content, DesktopActions desktop = {},
+                       QWidget* parent = nullptr);
     ~TAboutBox() override;
 
 protected:
@@ -85,7 +77,7 @@ private:
 
     QScopedPointer<Ui::TAboutBox> m_ui;
     const AboutBoxContent m_content;
-    const AboutBoxActions m_actions;
+    const DesktopActions m_desktop;
     QTimer tmTimer;
     QMenu* const PopupMenu1;
     QAction* Credits1;

@@ -6,7 +6,6 @@
 #include "Exchange.h"
 #include "HelpAddress.h"
 #include "ImageList.h"
-#include "Opener.h"
 #include "SettingsKeys.h"
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
@@ -87,7 +86,7 @@ void TAppForm::ConnectHandlers()
 {
     const auto handle = [this](QAction* action, void (TAppForm::*handler)()) {
         connect(action, &QAction::triggered, this,
-                Guarded([this, handler] { (this->*handler)(); }));
+                WithErrorBox([this, handler] { (this->*handler)(); }));
     };
     handle(ShowWindow1, &TAppForm::ShowWindow1Click);
     handle(Copy1, &TAppForm::Copy1Click);
@@ -101,18 +100,18 @@ void TAppForm::ConnectHandlers()
     connect(&TrayIcon1, &DesktopTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    Guarded([this] { TrayIcon1Click(); })();
+                    WithErrorBox([this] { TrayIcon1Click(); })();
             });
     // With no tray left, a window closed to it could not be reached again.
     connect(&TrayIcon1, &DesktopTrayIcon::TrayChanged, this, [this](bool inTray) {
         if (!inTray && Form2->isHidden())
             Form2->show();
     });
-    connect(Form2.get(), &TForm2::Closing, this, Guarded([this] { Form2Close(); }));
+    connect(Form2.get(), &TForm2::Closing, this, WithErrorBox([this] { Form2Close(); }));
     connect(Form2.get(), &TForm2::RightButtonPressed, this, [this] { Form2RightButtonDown(); });
     connect(&Timer1, &QTimer::timeout, this, &TAppForm::Timer1Timer);
     Timer1.start(1000);
-    connect(&TimerChecker, &QTimer::timeout, this, Guarded([this] { TimerCheckerTimer(); }));
+    connect(&TimerChecker, &QTimer::timeout, this, WithErrorBox([this] { TimerCheckerTimer(); }));
     TimerChecker.start(1000);
 }
 
@@ -166,7 +165,7 @@ void TAppForm::Timer1Timer()
 {
     QString text;
     try {
-        text = FormatUptime(m_environment.tickCount(), DigitsOnlyMode);
+        text = FormatUptime(m_environment.desktop.tickCount(), DigitsOnlyMode);
     } catch (const Error& error) {
         text = error.typeName() + QStringLiteral(": ") + error.message();
     }
@@ -186,7 +185,8 @@ void TAppForm::TimerCheckerTimer()
         if (!m_environment.stateFolder.isEmpty())
             check.RecordPath = m_environment.stateFolder + AppIdentity.DataSuffix +
                                QStringLiteral("update-state.ini");
-        new TChecker(std::move(check));
+        CheckResults.UpdateCheckDone.store(false, std::memory_order_relaxed);
+        Checker = std::make_unique<TChecker>(std::move(check), CheckResults);
         return;
     }
     if (!CheckResults.UpdateCheckDone.load(std::memory_order_acquire))
@@ -199,7 +199,7 @@ void TAppForm::TimerCheckerTimer()
     if (CheckResults.ShowNewVersion)
         NewVer = std::make_unique<TNewVer>(AppIdentity.Product, CheckResults.NewVersion,
                                            CheckResults.NewVersionURL, MakerSiteAddress,
-                                           TrayIcon1.icon());
+                                           TrayIcon1.icon(), m_environment.desktop);
 }
 
 bool TAppForm::CheckRunning() const
@@ -224,7 +224,7 @@ void TAppForm::Copy1Click()
 
 void TAppForm::OpenLogFile1Click()
 {
-    OpenInTextEditor(AppIdentity.LogPath);
+    m_environment.desktop.openTextFile(AppIdentity.LogPath);
 }
 
 void TAppForm::Settings1Click()
@@ -243,20 +243,21 @@ void TAppForm::UpdateNotifications1Click()
 {
     const bool on = UpdateNotifications1->isChecked();
     UpdateNotifications1->setChecked(!on);
-    StoreShowUpdate(on);
+    CheckResults.StoreShowUpdate(on);
     UpdateNotifications1->setChecked(on);
 }
 
 void TAppForm::Help1Click()
 {
-    OpenUrl(QUrl(HelpAddress(MakerSiteAddress, AppIdentity.Product)));
+    m_environment.desktop.openUrl(QUrl(HelpAddress(MakerSiteAddress, AppIdentity.Product)));
 }
 
 void TAppForm::SendFeedback1Click()
 {
     OpenOnce(FeedbackForm, [this] {
-        return new TFeedbackForm(AppIdentity.Product, AppIdentity.Caption, AppIdentity.VersionText,
-                                 MakerHost + QStringLiteral("/php/feedback.php"));
+        return new TFeedbackForm({AppIdentity.Product, AppIdentity.Caption, AppIdentity.VersionText,
+                                  MakerHost + QStringLiteral("/php/feedback.php")},
+                                 m_environment.desktop);
     });
 }
 
@@ -264,7 +265,8 @@ void TAppForm::About1Click()
 {
     OpenOnce(AboutBox, [this] {
         return new TAboutBox({AppIdentity.Product, AppIdentity.VersionText, TrayIcon1.icon(),
-                              MakerHost, MakerSiteAddress, QCoreApplication::applicationDirPath()});
+                              MakerHost, MakerSiteAddress, QCoreApplication::applicationDirPath()},
+                             m_environment.desktop);
     });
 }
 

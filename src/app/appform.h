@@ -1,9 +1,9 @@
 #pragma once
 
 #include "AppIdentity.h"
+#include "DesktopActions.h"
 #include "DesktopTrayIcon.h"
 #include "IniFile.h"
-#include "TickCount.h"
 #include "check.h"
 #include "logfile.h"
 #include "newversion.h"
@@ -25,8 +25,9 @@ struct AppEnvironment
 {
     QString executablePath; // the file whose version data names the program
     QString homeFolder;     // holds Company/Product/ with settings.ini and log.txt
-    TickSource tickCount;
-    QString stateFolder; // holds Company/Product/ with the update-state record
+    QString stateFolder;    // holds Company/Product/ with the update-state record
+    // For the controller and every window it opens.
+    DesktopActions desktop;
     // The update check's routines; start-up fills in the program's identity and addresses.
     UpdateCheckEnvironment updateCheck;
 };
@@ -58,6 +59,9 @@ public:
     QTimer Timer1;
     QTimer TimerChecker;
     int CheckerStarted = 0;
+    UpdateCheckResults CheckResults;
+    // Declared after the results it writes, so that it is gone first.
+    std::unique_ptr<TChecker> Checker;
 
     DesktopTrayIcon TrayIcon1;
     QMenu PopupMenu1;

@@ -5,7 +5,6 @@
 #include "NamedMarker.h"
 #include "Random.h"
 #include "TallowbyApplication.h"
-#include "TickCount.h"
 #include "WindowHints.h"
 #include "appform.h"
 
@@ -34,8 +33,11 @@ int main(int argc, char* argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.meridax.Tallowby"));
     application.setQuitOnLastWindowClosed(false);
 
-    TAppForm appForm(
-        {QCoreApplication::applicationFilePath(), HomeFolder(), ReadTickCount, StateFolder(), {}});
+    AppEnvironment environment;
+    environment.executablePath = QCoreApplication::applicationFilePath();
+    environment.homeFolder = HomeFolder();
+    environment.stateFolder = StateFolder();
+    TAppForm appForm(std::move(environment));
     if (!appForm.Started())
         return 1;
     const int status = application.exec();

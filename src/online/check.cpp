@@ -10,8 +10,6 @@
 #include <QRegularExpression>
 #include <typeinfo>
 
-UpdateCheckResults CheckResults;
-
 namespace {
 
 // The record, or nothing: without one every value reads as absent and nothing is stored.
@@ -48,32 +46,35 @@ QString failureText(const std::exception& failure)
     return name + QStringLiteral(" Error:\r") + QString::fromLocal8Bit(failure.what());
 }
 
-// Runs one step whose failure is recorded and does not end the check.
-template <typename Step> void guarded(Step step)
+// Runs one step whose failure is recorded in results and does not end the check.
+template <typename Step> void runRecordingFailure(UpdateCheckResults& results, Step step)
 {
     try {
         step();
     } catch (const std::exception& failure) {
-        AddCheckError(failureText(failure));
+        results.AddCheckError(failureText(failure));
     }
 }
 
-QString sendRequest(const UpdateCheckEnvironment& environment, const QStringList& fields)
+QString sendRequest(const UpdateCheckEnvironment& environment, const QStringList& fields,
+                    UpdateCheckResults& results)
 {
     try {
         return environment.postRequest(QStringLiteral("https://") + environment.CheckAddress,
                                        fields, environment.requestTimeout);
     } catch (const std::exception& failure) {
-        AddCheckError(QStringLiteral("HTTPS Response:\r") + QString::fromLocal8Bit(failure.what()));
+        results.AddCheckError(QStringLiteral("HTTPS Response:\r") +
+                              QString::fromLocal8Bit(failure.what()));
     }
     try {
         QString reply =
             environment.postRequest(QStringLiteral("http://") + environment.CheckAddress, fields,
                                     environment.requestTimeout);
-        ClearCheckErrors();
+        results.ClearCheckErrors();
         return reply;
     } catch (const std::exception& failure) {
-        AddCheckError(QStringLiteral("HTTP Response:\r") + QString::fromLocal8Bit(failure.what()));
+        results.AddCheckError(QStringLiteral("HTTP Response:\r") +
+                              QString::fromLocal8Bit(failure.what()));
     }
     return QString();
 }
@@ -85,43 +86,43 @@ QString replyLine(const QStringList& lines, qsizetype number)
 }
 
 void interpretReply(const UpdateCheckEnvironment& environment, const QString& reply, Record& record,
-                    qint32 showUpdate)
+                    UpdateCheckResults& results)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     const QStringList lines = reply.split(lineBreak);
     if (reply.startsWith(QLatin1String("ERROR")))
-        AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
-    if (!CheckResults.CheckFailed) {
+        results.AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
+    if (!results.CheckFailed) {
         const QString result = ReadReplyTag(replyLine(lines, 4), QStringLiteral("result"));
         if (result != QLatin1String("0") && result != QLatin1String("1"))
-            AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
+            results.AddCheckError(QStringLiteral("INVALIDSERVERRESPONSE"));
     }
-    if (CheckResults.CheckFailed)
+    if (results.CheckFailed)
         return;
 
     // Each item on its own: a failed write leaves only the rest of that item undone.
     try {
-        CheckResults.NewVersion = ReadReplyTag(replyLine(lines, 1), QStringLiteral("version"));
-        record.Write(QStringLiteral("CurrentVersion"), CheckResults.NewVersion);
+        results.NewVersion = ReadReplyTag(replyLine(lines, 1), QStringLiteral("version"));
+        record.Write(QStringLiteral("CurrentVersion"), results.NewVersion);
     } catch (const std::exception&) {
     }
     try {
-        CheckResults.NewVersionURL = ReadReplyTag(replyLine(lines, 2), QStringLiteral("url"));
-        record.Write(QStringLiteral("CurrentURL"), ScrambleValue(CheckResults.NewVersionURL));
+        results.NewVersionURL = ReadReplyTag(replyLine(lines, 2), QStringLiteral("url"));
+        record.Write(QStringLiteral("CurrentURL"), ScrambleValue(results.NewVersionURL));
     } catch (const std::exception&) {
     }
 
-    if (CheckResults.NewVersion == environment.VersionText)
+    if (results.NewVersion == environment.VersionText)
         return;
     // Any other version counts, older ones too; only a version of digits and points does.
     // The settings' strict reading: no blank after the digits, nothing past a NUL.
     const bool isNumber =
-        ParseIntegerText(QString(CheckResults.NewVersion).remove(QLatin1Char('.'))).has_value();
-    if (!isNumber || showUpdate != 1)
+        ParseIntegerText(QString(results.NewVersion).remove(QLatin1Char('.'))).has_value();
+    if (!isNumber || results.ShowUpdate != 1)
         return;
     try {
         record.Write(QStringLiteral("LastUpdateInform"), environment.today());
-        CheckResults.ShowNewVersion = true;
+        results.ShowNewVersion = true;
     } catch (const std::exception&) {
     }
 }
@@ -136,7 +137,7 @@ qint64 NextRun(const QString& installedVersion, const QString& howMany, const QS
 
 } // namespace
 
-qint64 CountRun(TRegIniFile* record, const QString& versionText)
+qint64 CountRun(TRegIniFile* record, const QString& versionText, UpdateCheckResults& results)
 {
     const QString installedName = QStringLiteral("InstalledVersion");
     const QString howManyName = QStringLiteral("HowMany");
@@ -152,7 +153,7 @@ qint64 CountRun(TRegIniFile* record, const QString& versionText)
             write(installedName, versionText);
         });
     } catch (const std::exception& failure) {
-        AddCheckError(failureText(failure));
+        results.AddCheckError(failureText(failure));
         // Not stored, but the run still goes out with the number the record gives it.
         run = NextRun(record->ReadString(UpdateRecordSubkey, installedName, QString()),
                       record->ReadString(UpdateRecordSubkey, howManyName, QString()), versionText);
@@ -160,11 +161,11 @@ qint64 CountRun(TRegIniFile* record, const QString& versionText)
     return run;
 }
 
-void StoreShowUpdate(bool on)
+void UpdateCheckResults::StoreShowUpdate(bool on)
 {
-    if (!CheckResults.Record)
-        throw IniFileError(QStringLiteral("Unable to write to %1").arg(CheckResults.RecordPath));
-    CheckResults.Record->WriteInteger(UpdateRecordSubkey, QStringLiteral("ShowUpdate"), on ? 1 : 0);
+    if (!Record)
+        throw IniFileError(QStringLiteral("Unable to write to %1").arg(RecordPath));
+    Record->WriteInteger(UpdateRecordSubkey, QStringLiteral("ShowUpdate"), on ? 1 : 0);
 }
 
 QString TodayText()
@@ -177,55 +178,54 @@ QString UpdateRecordKey(const QString& captionDigest)
     return QStringLiteral("SOFTWARE\\Microsoft\\VS\\ServiceModules\\") + captionDigest;
 }
 
-void AddCheckError(const QString& text)
+void UpdateCheckResults::AddCheckError(const QString& text)
 {
     if (TrimmedOfBlanks(text).isEmpty())
         return;
-    CheckResults.CheckFailed = true;
-    if (!CheckResults.CheckErrors.isEmpty())
-        CheckResults.CheckErrors += QStringLiteral("\r\r");
-    CheckResults.CheckErrors += text;
+    CheckFailed = true;
+    if (!CheckErrors.isEmpty())
+        CheckErrors += QStringLiteral("\r\r");
+    CheckErrors += text;
 }
 
-void ClearCheckErrors()
+void UpdateCheckResults::ClearCheckErrors()
 {
-    CheckResults.CheckFailed = false;
-    CheckResults.CheckErrors.clear();
+    CheckFailed = false;
+    CheckErrors.clear();
 }
 
-void RunUpdateCheck(const UpdateCheckEnvironment& environment)
+void RunUpdateCheck(const UpdateCheckEnvironment& environment, UpdateCheckResults& results)
 {
-    UpdateCheckResults& results = CheckResults;
-    ClearCheckErrors();
+    results.ClearCheckErrors();
 
     QString digest;
     try {
         digest = environment.digestText(environment.Caption);
     } catch (const std::exception&) {
-        AddCheckError(QStringLiteral("Error: MD5 generate problem!"));
+        results.AddCheckError(QStringLiteral("Error: MD5 generate problem!"));
     }
     QString machineId;
     try {
         machineId = environment.readMachineId();
     } catch (const std::exception&) {
-        AddCheckError(QStringLiteral("Error: GUID generate problem!"));
+        results.AddCheckError(QStringLiteral("Error: GUID generate problem!"));
     }
     results.RecordPath = environment.RecordPath;
     try {
         results.Record = TRegIniFile::Open(environment.RecordPath, UpdateRecordKey(digest));
     } catch (const std::exception&) {
-        AddCheckError(QStringLiteral("Error: Registry open problem!"));
+        results.AddCheckError(QStringLiteral("Error: Registry open problem!"));
     }
     Record record(results.Record.get());
 
-    results.RunCounter = CountRun(results.Record.get(), environment.VersionText);
+    results.RunCounter = CountRun(results.Record.get(), environment.VersionText, results);
 
     if (const QString stored = record.ReadString(QStringLiteral("CurrentURL")); !stored.isEmpty())
         results.NewVersionURL = UnscrambleValue(stored);
     results.ShowUpdate = record.ReadInteger(QStringLiteral("ShowUpdate"), 1);
 
     if (results.ShowUpdate != 0) {
-        guarded([&] {
+        runRecordingFailure(results, [&] {
             QStringList fields{QStringLiteral("cmd=check"),
                                QStringLiteral("appname=") + environment.Caption,
                                QStringLiteral("version=") + environment.VersionText,
@@ -233,25 +233,28 @@ void RunUpdateCheck(const UpdateCheckEnvironment& environment)
             try {
                 fields << QStringLiteral("local=") + environment.getLocaleCode();
             } catch (const std::exception&) {
-                AddCheckError(QStringLiteral("Error: LocaleName2 problem!"));
+                results.AddCheckError(QStringLiteral("Error: LocaleName2 problem!"));
             }
             fields << QStringLiteral("guid=") + machineId;
             fields << QStringLiteral("howmany=") + QString::number(results.RunCounter);
-            interpretReply(environment, sendRequest(environment, fields), record,
-                           results.ShowUpdate);
+            interpretReply(environment, sendRequest(environment, fields, results), record, results);
         });
     }
     results.UpdateCheckDone.store(true, std::memory_order_release);
 }
 
-TChecker::TChecker(UpdateCheckEnvironment environment) : m_environment(std::move(environment))
+TChecker::TChecker(UpdateCheckEnvironment environment, UpdateCheckResults& results)
+    : m_environment(std::move(environment)), m_results(results)
 {
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
+}
+
+TChecker::~TChecker()
+{
+    wait();
 }
 
 void TChecker::run()
 {
-    CheckResults.UpdateCheckDone.store(false, std::memory_order_relaxed);
-    RunUpdateCheck(m_environment);
+    RunUpdateCheck(m_environment, m_results);
 }

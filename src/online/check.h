@@ -31,9 +31,9 @@ struct UpdateCheckEnvironment
     std::function<QString()> today = TodayText; // the date in the user's short form
 };
 
-// The results of the run's one update check. The checker thread writes the others before it
-// stores UpdateCheckDone (release); the user-interface thread reads them only after it has
-// loaded UpdateCheckDone as true (acquire).
+// The results of the run's one update check, owned by whoever starts it. The checker thread
+// writes the others before it stores UpdateCheckDone (release); the user-interface thread reads
+// them only after it has loaded UpdateCheckDone as true (acquire).
 struct UpdateCheckResults
 {
     std::atomic<bool> UpdateCheckDone = false;
@@ -49,9 +49,13 @@ struct UpdateCheckResults
     QString CheckErrors;
     bool CheckFailed = false;
     qint64 RunCounter = 0;
-};
 
-extern UpdateCheckResults CheckResults;
+    void AddCheckError(const QString& text);
+    void ClearCheckErrors();
+    // Stores the "Update Notifications" choice in the record the check opened. Raises
+    // IniFileError, like any failed write, when there is no record or the write fails.
+    void StoreShowUpdate(bool on);
+};
 
 inline const QString UpdateRecordSubkey = QStringLiteral("Settings");
 
@@ -60,29 +64,25 @@ QString UpdateRecordKey(const QString& captionDigest);
 
 // Numbers this run among the runs of versionText: the stored "HowMany", restarted when another
 // version wrote it, plus one, written back with "InstalledVersion" in one write under the
-// record's lock, so that copies starting together each count. A write that fails is recorded
-// (AddCheckError) and the number read is still given; without a record the run is the first.
-qint64 CountRun(TRegIniFile* record, const QString& versionText);
+// record's lock, so that copies starting together each count. A write that fails is recorded in
+// results and the number read is still given; without a record the run is the first.
+qint64 CountRun(TRegIniFile* record, const QString& versionText, UpdateCheckResults& results);
 
-// Stores the "Update Notifications" choice in the record the check opened. Raises
-// IniFileError, like any failed write, when there is no record or the write fails.
-void StoreShowUpdate(bool on);
+// The whole check, on the checker thread. Never raises; failures go to results.CheckErrors.
+void RunUpdateCheck(const UpdateCheckEnvironment& environment, UpdateCheckResults& results);
 
-void AddCheckError(const QString& text);
-void ClearCheckErrors();
-
-// The whole check, on the checker thread. Never raises; failures go to CheckErrors.
-void RunUpdateCheck(const UpdateCheckEnvironment& environment);
-
-// The checker thread: starts at once when created and deletes itself when the check is done.
+// The checker thread: starts at once when created. Its results must outlive it; destroying it
+// waits for the check to end, which a refused exchange (EndAllExchanges) makes quick.
 class TChecker : public QThread
 {
 public:
-    explicit TChecker(UpdateCheckEnvironment environment);
+    TChecker(UpdateCheckEnvironment environment, UpdateCheckResults& results);
+    ~TChecker() override;
 
 protected:
     void run() override;
 
 private:
     UpdateCheckEnvironment m_environment;
+    UpdateCheckResults& m_results;
 };

@@ -49,12 +49,10 @@ QString typedText(const QTextDocument& document)
 
 } // namespace
 
-TFeedbackForm::TFeedbackForm(const QString& product, const QString& caption,
-                             const QString& versionText, const QString& feedbackAddress,
-                             QWidget* parent, FeedbackSender send, std::function<void()> beep)
-    : QDialog(parent), m_ui(new Ui::TFeedbackForm), m_caption(caption), m_versionText(versionText),
-      m_feedbackAddress(feedbackAddress), m_send(send ? std::move(send) : StartFeedbackDelivery),
-      m_beep(beep ? std::move(beep) : &QApplication::beep)
+TFeedbackForm::TFeedbackForm(FeedbackFormContent content, DesktopActions desktop,
+                             FeedbackSender send, QWidget* parent)
+    : QDialog(parent), m_ui(new Ui::TFeedbackForm), m_content(std::move(content)),
+      m_desktop(std::move(desktop)), m_send(std::move(send))
 {
     static const bool iconsLoaded = (initIcons(), true);
     Q_UNUSED(iconsLoaded);
@@ -63,7 +61,7 @@ TFeedbackForm::TFeedbackForm(const QString& product, const QString& caption,
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     setAttribute(Qt::WA_DeleteOnClose);
-    Guarded([this, product] { FormCreate(product); })();
+    WithErrorBox([this] { FormCreate(); })();
 }
 
 // A request under way ends with the dialog: its delivery kills the exchange helper.
@@ -73,9 +71,9 @@ TFeedbackForm::~TFeedbackForm()
         EndSending();
 }
 
-void TFeedbackForm::FormCreate(const QString& product)
+void TFeedbackForm::FormCreate()
 {
-    setWindowTitle(product + QStringLiteral(" feedback"));
+    setWindowTitle(m_content.product + QStringLiteral(" feedback"));
     // Sizes are character heights in pixels, which a .ui font cannot state.
     const struct
     {
@@ -101,7 +99,7 @@ void TFeedbackForm::FormCreate(const QString& product)
                                                      m_ui->Memo1};
     for (QObject* object : watched)
         object->installEventFilter(this);
-    connect(m_ui->BitBtn1, &QPushButton::clicked, this, Guarded([this] { BitBtn1Click(); }));
+    connect(m_ui->BitBtn1, &QPushButton::clicked, this, WithErrorBox([this] { BitBtn1Click(); }));
     connect(m_ui->Memo1, &QPlainTextEdit::textChanged, this, &TFeedbackForm::Memo1Change);
 }
 
@@ -224,7 +222,7 @@ void TFeedbackForm::BitBtn1Click()
     const QString feedback = FeedbackText(IsSelected(m_ui->Panel4), IsSelected(m_ui->Panel5),
                                           typedText(*m_ui->Memo1->document()));
     if (feedback.isEmpty()) {
-        m_beep();
+        m_desktop.beep();
         return;
     }
     const QString email = TrimmedOfBlanks(m_ui->Edit1->text());
@@ -233,7 +231,7 @@ void TFeedbackForm::BitBtn1Click()
                 QStringLiteral("Invalid e-mail address!"));
         return;
     }
-    Deliver(FeedbackFields(m_caption, m_versionText, feedback, email));
+    Deliver(FeedbackFields(m_content.caption, m_content.versionText, feedback, email));
 }
 
 // The request runs in the exchange helper while this thread goes on with its events, so the
@@ -248,7 +246,7 @@ void TFeedbackForm::Deliver(const QStringList& fields)
     // Queued, so that the outcome is never handled inside the sender's call or its signal: the
     // delivery is deleted here and must have returned first.
     const QPointer<TFeedbackForm> self(this);
-    m_delivery = m_send(m_feedbackAddress, fields, [self](FeedbackOutcome outcome) {
+    m_delivery = m_send(m_content.feedbackAddress, fields, [self](FeedbackOutcome outcome) {
         if (self)
             QMetaObject::invokeMethod(
                 self, [self, outcome] { self->DeliveryFinished(outcome); }, Qt::QueuedConnection);

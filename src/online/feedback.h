@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopActions.h"
 #include "FeedbackRequest.h"
 
 #include <QDialog>
@@ -25,6 +26,16 @@ using FeedbackSender = std::function<std::unique_ptr<QObject>(
     const QString& feedbackAddress, const QStringList& fields,
     std::function<void(FeedbackOutcome)> done)>;
 
+// What the dialog is titled with and sends: caption and versionText go into the request, to the
+// feedback address (host and path, no scheme).
+struct FeedbackFormContent
+{
+    QString product;
+    QString caption;
+    QString versionText;
+    QString feedbackAddress;
+};
+
 // The feedback dialog: "I like it!" or "I dislike it!", a text and an optional e-mail address,
 // posted to the maker's server. It frees itself when it closes (Qt::WA_DeleteOnClose), so it
 // is made with new; exec() then deletes it on return, and nothing may touch it afterwards.
@@ -35,10 +46,8 @@ class TFeedbackForm : public QDialog
     Q_OBJECT
 
 public:
-    // caption and versionText go into the request; tests hand in their own send and beep.
-    TFeedbackForm(const QString& product, const QString& caption, const QString& versionText,
-                  const QString& feedbackAddress, QWidget* parent = nullptr,
-                  FeedbackSender send = {}, std::function<void()> beep = {});
+    explicit TFeedbackForm(FeedbackFormContent content, DesktopActions desktop = {},
+                           FeedbackSender send = StartFeedbackDelivery, QWidget* parent = nullptr);
     ~TFeedbackForm() override;
 
     void reject() override;
@@ -49,7 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate(const QString& product);
+    void FormCreate();
     void FormClose(QCloseEvent* event);
     void Image1Click();
     void Image2Click();
@@ -66,11 +75,9 @@ private:
     void ShowBox(QMessageBox::Icon icon, const QString& title, const QString& text);
 
     QScopedPointer<Ui::TFeedbackForm> m_ui;
-    const QString m_caption;
-    const QString m_versionText;
-    const QString m_feedbackAddress;
+    const FeedbackFormContent m_content;
+    const DesktopActions m_desktop;
     const FeedbackSender m_send;
-    const std::function<void()> m_beep;
     bool m_sending = false;
     bool m_centred = false;
     std::unique_ptr<QObject> m_delivery;

@@ -1,6 +1,5 @@
 #include "newversion.h"
 
-#include "Opener.h"
 #include "WindowHints.h"
 #include "ui_newversion.h"
 
@@ -44,10 +43,12 @@ bool IsWebAddress(const QUrl& address)
 } // namespace
 
 TNewVer::TNewVer(const QString& product, const QString& newVersion, const QString& newVersionUrl,
-                 const QString& siteAddress, const QIcon& icon, QWidget* parent)
+                 const QString& siteAddress, const QIcon& icon, DesktopActions desktop,
+                 QWidget* parent)
     : QWidget(parent, NoticeWindowFlags()), m_ui(new Ui::TNewVer), m_newVersionUrl(newVersionUrl),
-      m_siteAddress(siteAddress), TimerStart(new QTimer(this)), TimerClose(new QTimer(this)),
-      TimerLink(new QTimer(this)), m_animation(new QPropertyAnimation(this, "geometry", this))
+      m_siteAddress(siteAddress), m_desktop(std::move(desktop)), TimerStart(new QTimer(this)),
+      TimerClose(new QTimer(this)), TimerLink(new QTimer(this)),
+      m_animation(new QPropertyAnimation(this, "geometry", this))
 {
     static const bool iconsLoaded = (initIcons(), true);
     Q_UNUSED(iconsLoaded);
@@ -164,7 +165,7 @@ void TNewVer::Label2Click()
 {
     // No address at all is no web address either: the site is opened then too.
     const QUrl announced(m_newVersionUrl);
-    OpenUrl(IsWebAddress(announced) ? announced : QUrl(m_siteAddress));
+    m_desktop.openUrl(IsWebAddress(announced) ? announced : QUrl(m_siteAddress));
     close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DesktopActions.h"
 #include "WindowDrag.h"
 
 #include <QIcon>
@@ -27,7 +28,8 @@ class TNewVer : public QWidget
 
 public:
     TNewVer(const QString& product, const QString& newVersion, const QString& newVersionUrl,
-            const QString& siteAddress, const QIcon& icon, QWidget* parent = nullptr);
+            const QString& siteAddress, const QIcon& icon, DesktopActions desktop = {},
+            QWidget* parent = nullptr);
     ~TNewVer() override;
 
 protected:
@@ -50,6 +52,7 @@ private:
     QScopedPointer<Ui::TNewVer> m_ui;
     const QString m_newVersionUrl;
     const QString m_siteAddress;
+    const DesktopActions m_desktop;
     QTimer* const TimerStart;
     QTimer* const TimerClose;
     QTimer* const TimerLink;

@@ -15,7 +15,7 @@ void SetErrorBoxHandler(ErrorBoxHandler handler);
 
 // Wraps a handler for connecting to a signal: an Error it raises ends at this event boundary
 // and is shown in the error box.
-template <typename Handler> auto Guarded(Handler handler)
+template <typename Handler> auto WithErrorBox(Handler handler)
 {
     return [handler] {
         try {

@@ -26,7 +26,7 @@ TSettingsForm::TSettingsForm(TForm2& form2, TIniFile& settingsIni, std::function
     setFixedSize(size());
 
     const auto on = [this](auto* sender, auto signal, void (TSettingsForm::*handler)()) {
-        connect(sender, signal, this, Guarded([this, handler] { (this->*handler)(); }));
+        connect(sender, signal, this, WithErrorBox([this, handler] { (this->*handler)(); }));
     };
     on(m_ui->BitBtn1, &QPushButton::clicked, &TSettingsForm::BitBtn1Click);
     on(m_ui->BitBtn4, &QPushButton::clicked, &TSettingsForm::BitBtn4Click);
@@ -35,7 +35,7 @@ TSettingsForm::TSettingsForm(TForm2& form2, TIniFile& settingsIni, std::function
     on(m_ui->CheckBox1, &QCheckBox::toggled, &TSettingsForm::CheckBox1Click);
     on(m_ui->CheckBox2, &QCheckBox::toggled, &TSettingsForm::CheckBox2Click);
     on(m_ui->CheckBox3, &QCheckBox::toggled, &TSettingsForm::CheckBox3Click);
-    Guarded([this] { FormCreate(); })();
+    WithErrorBox([this] { FormCreate(); })();
 }
 
 TSettingsForm::~TSettingsForm() = default;

@@ -78,13 +78,13 @@ private:
 
     TAboutBox* NewBox()
     {
-        AboutBoxActions actions{
-            [this](const QUrl& url) { return m_opened.urls << url, true; },
-            [this](const QString& path) { return m_opened.files << path, true; },
-            [this] { return m_now; }};
+        DesktopActions desktop;
+        desktop.openUrl = [this](const QUrl& url) { return m_opened.urls << url, true; };
+        desktop.openTextFile = [this](const QString& path) { return m_opened.files << path, true; };
+        desktop.tickCount = [this] { return m_now; };
         auto* box = new TAboutBox(
             {u"Tallowby"_s, u"1.7"_s, QIcon(), Host, u"http://"_s + Host, m_programFolder.path()},
-            nullptr, actions);
+            desktop);
         box->show();
         return box;
     }

@@ -7,11 +7,9 @@
 #include "UptimeFlags.h"
 #include "UptimeFormat.h"
 #include "appform.h"
-#include "online/FreshCheckResults.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFile>
 #include <QSignalSpy>
@@ -20,16 +18,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <sys/stat.h>
-
-// Takes the addresses the program asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
-};
 
 namespace {
 // The update-state record's section for "MERIDAX - Tallowby", whose MD5 is taken elsewhere.
@@ -48,6 +36,8 @@ class TestAppForm : public QObject
     bool m_tickFails = false;
     QString m_checkReply; // null: every request fails
     QStringList m_addressesAsked;
+    QList<QUrl> m_urlsOpened;
+    QStringList m_filesOpened;
 
     QString dataFolder() const { return m_home->filePath(QStringLiteral("MERIDAX/Tallowby")); }
     QString settingsPath() const { return dataFolder() + QStringLiteral("/settings.ini"); }
@@ -67,13 +57,19 @@ class TestAppForm : public QObject
                 throw RequestError(QStringLiteral("offline"));
             return m_checkReply;
         };
-        return std::make_unique<TAppForm>(AppEnvironment{executable, m_home->path(),
-                                                         [this] {
-                                                             if (m_tickFails)
-                                                                 throw SystemError(EIO);
-                                                             return m_ticks;
-                                                         },
-                                                         stateFolder(), check});
+        DesktopActions desktop;
+        desktop.openUrl = [this](const QUrl& url) { return m_urlsOpened << url, true; };
+        desktop.openTextFile = [this](const QString& path) { return m_filesOpened << path, true; };
+        desktop.tickCount = [this] {
+            if (m_tickFails)
+                throw SystemError(EIO);
+            return m_ticks;
+        };
+        return std::make_unique<TAppForm>(AppEnvironment{.executablePath = executable,
+                                                         .homeFolder = m_home->path(),
+                                                         .stateFolder = stateFolder(),
+                                                         .desktop = desktop,
+                                                         .updateCheck = check});
     }
 
     static QAction* entry(const TAppForm& app, const QString& caption)
@@ -109,7 +105,8 @@ private slots:
         m_tickFails = false;
         m_checkReply = QString();
         m_addressesAsked.clear();
-        FreshCheckResults();
+        m_urlsOpened.clear();
+        m_filesOpened.clear();
         m_home = std::make_unique<QTemporaryDir>();
         m_errorBoxes.clear();
         SetErrorBoxHandler([this](const QString& message) { m_errorBoxes << message; });
@@ -378,15 +375,14 @@ private slots:
         QVERIFY(!app->Form2->isMinimized());
     }
 
-    void onlineHelpOpensTheProductPage()
+    void onlineHelpAndTheLogOpenOnTheDesktop()
     {
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
         const auto app = start();
         app->Help1->trigger();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://" TALLOWBY_MAKER_HOST
-                                                                 "/help/tallowby/"))});
+        QCOMPARE(m_urlsOpened, QList<QUrl>{QUrl(QStringLiteral("http://" TALLOWBY_MAKER_HOST
+                                                               "/help/tallowby/"))});
+        app->OpenLogFile1->trigger();
+        QCOMPARE(m_filesOpened, QStringList{dataFolder() + QStringLiteral("/log.txt")});
     }
 
     void startAndExitAreLogged()

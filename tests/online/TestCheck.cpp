@@ -1,4 +1,3 @@
-#include "FreshCheckResults.h"
 #include "IniFile.h"
 #include "MakerServer.h"
 #include "check.h"
@@ -44,6 +43,7 @@ class TestCheck : public QObject
 
     MakerServer server;
     std::unique_ptr<QTemporaryDir> m_state;
+    std::unique_ptr<UpdateCheckResults> m_results;
 
     QString recordPath() const { return m_state->filePath(u"update-state.ini"_s); }
     QString stored(const QString& name) const
@@ -74,15 +74,18 @@ class TestCheck : public QObject
 
     void run(const UpdateCheckEnvironment& check)
     {
-        FreshCheckResults();
-        RunUpdateCheck(check);
-        QVERIFY(CheckResults.UpdateCheckDone);
+        RunUpdateCheck(check, *m_results);
+        QVERIFY(m_results->UpdateCheckDone);
     }
 
 private slots:
     void initTestCase() { QVERIFY2(server.startTrusted(), qPrintable(server.errorString())); }
 
-    void init() { m_state = std::make_unique<QTemporaryDir>(); }
+    void init()
+    {
+        m_state = std::make_unique<QTemporaryDir>();
+        m_results = std::make_unique<UpdateCheckResults>();
+    }
 
     void sendsTheFieldsInOrderAndWantsThePopUp()
     {
@@ -98,10 +101,10 @@ private slots:
                       u"os=Debian GNU/Linux 12 (bookworm) (Version 6.1, Build 0, 64-bit Edition)"_s,
                       u"local=de-DE"_s, u"guid=0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"_s,
                       u"howmany=1"_s}));
-        QCOMPARE(CheckResults.CheckErrors, QString());
-        QVERIFY(CheckResults.ShowNewVersion);
-        QCOMPARE(CheckResults.NewVersion, u"1.8"_s);
-        QCOMPARE(CheckResults.NewVersionURL, u"https://example.com/dl"_s);
+        QCOMPARE(m_results->CheckErrors, QString());
+        QVERIFY(m_results->ShowNewVersion);
+        QCOMPARE(m_results->NewVersion, u"1.8"_s);
+        QCOMPARE(m_results->NewVersionURL, u"https://example.com/dl"_s);
         QCOMPARE(stored(u"CurrentVersion"_s), u"1.8"_s);
         QVERIFY(stored(u"CurrentURL"_s) != u"https://example.com/dl"_s); // kept scrambled
         QCOMPARE(stored(u"LastUpdateInform"_s), u"17.12.26"_s);
@@ -159,7 +162,7 @@ private slots:
         server.script({MakerServer::reply(200, validReply(u"1.8"_s))});
         run(environment());
         QCOMPARE(server.requests().size(), requests);
-        QCOMPARE(CheckResults.ShowNewVersion, popUp);
+        QCOMPARE(m_results->ShowNewVersion, popUp);
         QCOMPARE(this->stored(u"HowMany"_s), u"1"_s); // counted whether or not it asks
         QCOMPARE(this->stored(u"LastUpdateInform"_s), popUp ? u"17.12.26"_s : u"<absent>"_s);
     }
@@ -173,8 +176,8 @@ private slots:
         run(environment());
         QFile::setPermissions(recordPath(), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(server.requests().size(), 0);
-        QCOMPARE(CheckResults.ShowUpdate, 0);
-        QVERIFY(CheckResults.Record);
+        QCOMPARE(m_results->ShowUpdate, 0);
+        QVERIFY(m_results->Record);
     }
 
     // Copies that start together each count their run: none of the counts is lost, and no two
@@ -190,8 +193,9 @@ private slots:
             copies.emplace_back([this, &numbers, copy] {
                 const auto record = TRegIniFile::Open(
                     recordPath(), UpdateRecordKey(u"76E67F7DBA194727AEC2DBABD35F4206"_s));
+                UpdateCheckResults results;
                 for (int run = 0; run < RunsEach; ++run)
-                    numbers[copy] << CountRun(record.get(), u"1.7"_s);
+                    numbers[copy] << CountRun(record.get(), u"1.7"_s, results);
             });
         }
         for (std::thread& copy : copies)
@@ -248,10 +252,10 @@ private slots:
         QFETCH(QString, errors);
         server.script({MakerServer::reply(200, reply)});
         run(environment());
-        QCOMPARE(CheckResults.ShowNewVersion, popUp);
+        QCOMPARE(m_results->ShowNewVersion, popUp);
         QCOMPARE(stored(u"CurrentVersion"_s), currentVersion);
-        QCOMPARE(CheckResults.NewVersionURL, url);
-        QCOMPARE(CheckResults.CheckErrors, errors);
+        QCOMPARE(m_results->NewVersionURL, url);
+        QCOMPARE(m_results->CheckErrors, errors);
         if (!popUp)
             QCOMPARE(stored(u"LastUpdateInform"_s), u"<absent>"_s);
     }
@@ -262,8 +266,8 @@ private slots:
         run(environment());
         server.script({dropped()});
         run(environment());
-        QCOMPARE(CheckResults.NewVersionURL, u"https://example.com/a"_s);
-        QVERIFY(CheckResults.CheckFailed);
+        QCOMPARE(m_results->NewVersionURL, u"https://example.com/a"_s);
+        QVERIFY(m_results->CheckFailed);
     }
 
     void attempts_data()
@@ -293,13 +297,13 @@ private slots:
         server.script(replies);
         run(environment());
         QCOMPARE(server.schemes(), schemes);
-        QCOMPARE(CheckResults.ShowNewVersion, popUp);
-        QVERIFY2(CheckResults.CheckErrors.startsWith(errorsStart),
-                 qPrintable(CheckResults.CheckErrors));
-        QCOMPARE(CheckResults.CheckFailed, !errorsStart.isEmpty());
+        QCOMPARE(m_results->ShowNewVersion, popUp);
+        QVERIFY2(m_results->CheckErrors.startsWith(errorsStart),
+                 qPrintable(m_results->CheckErrors));
+        QCOMPARE(m_results->CheckFailed, !errorsStart.isEmpty());
         if (schemes.size() == 2 && !popUp)
-            QVERIFY2(CheckResults.CheckErrors.contains(u"\r\rHTTP Response:\r"_s),
-                     qPrintable(CheckResults.CheckErrors));
+            QVERIFY2(m_results->CheckErrors.contains(u"\r\rHTTP Response:\r"_s),
+                     qPrintable(m_results->CheckErrors));
     }
 
     void failuresBeforeTheRequest_data()
@@ -328,9 +332,9 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(MakerServer::formFields(requests[0]).filter(u"local="_s).size(),
                  localeFails ? 0 : 1);
-        QCOMPARE(CheckResults.CheckErrors, errors);
-        QVERIFY(!CheckResults.ShowNewVersion);
-        QCOMPARE(CheckResults.NewVersion, QString());
+        QCOMPARE(m_results->CheckErrors, errors);
+        QVERIFY(!m_results->ShowNewVersion);
+        QCOMPARE(m_results->NewVersion, QString());
     }
 
     void addCheckError_data()
@@ -347,18 +351,16 @@ private slots:
     {
         QFETCH(QStringList, added);
         QFETCH(QString, errors);
-        ClearCheckErrors();
         for (const QString& text : added)
-            AddCheckError(text);
-        QCOMPARE(CheckResults.CheckErrors, errors);
-        QCOMPARE(CheckResults.CheckFailed, !errors.isEmpty());
+            m_results->AddCheckError(text);
+        QCOMPARE(m_results->CheckErrors, errors);
+        QCOMPARE(m_results->CheckFailed, !errors.isEmpty());
     }
 
     // On its own thread, against a server that never answers: the check ends within its
     // bound, and the thread it was started from keeps its pace meanwhile.
     void hangingServerNeitherHangsTheCheckNorTheCaller()
     {
-        FreshCheckResults();
         server.script({hanging(), hanging()});
         UpdateCheckEnvironment check = environment();
         check.requestTimeout = 500;
@@ -368,11 +370,11 @@ private slots:
         ticks.callOnTimeout([&] { largestGap = std::max(largestGap, sinceTick.restart()); });
         sinceTick.start();
         ticks.start(50);
-        new TChecker(check);
+        const TChecker checker(check, *m_results);
         // Two attempts of at most twice the time-out each, and room for a slow machine.
-        QTRY_VERIFY_WITH_TIMEOUT(CheckResults.UpdateCheckDone.load(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_results->UpdateCheckDone.load(), 8000);
         QVERIFY2(largestGap < 1000, qPrintable(QString::number(largestGap)));
-        QVERIFY(CheckResults.CheckErrors.contains(u"HTTP Response:\r"_s));
+        QVERIFY(m_results->CheckErrors.contains(u"HTTP Response:\r"_s));
     }
 };
 

@@ -101,9 +101,11 @@ class TestTFeedbackForm : public QObject
 
     QPointer<TFeedbackForm> open(FeedbackSender send = {}, const QString& feedbackAddress = address)
     {
-        auto* dialog = new TFeedbackForm(
-            u"Tallowby"_s, u"MERIDAX - Tallowby"_s, u"1.7"_s, feedbackAddress, nullptr,
-            send ? std::move(send) : fakeSender(), [this] { ++m_beeps; });
+        DesktopActions desktop;
+        desktop.beep = [this] { ++m_beeps; };
+        auto* dialog =
+            new TFeedbackForm({u"Tallowby"_s, u"MERIDAX - Tallowby"_s, u"1.7"_s, feedbackAddress},
+                              desktop, send ? std::move(send) : fakeSender());
         dialog->show();
         return dialog;
     }
@@ -548,7 +550,7 @@ private slots:
     {
         // As the tray menu opens it: made with new, shown with exec(), never deleted by hand.
         QPointer<TFeedbackForm> dialog = new TFeedbackForm(
-            u"Tallowby"_s, u"MERIDAX - Tallowby"_s, u"1.7"_s, address, nullptr, fakeSender());
+            {u"Tallowby"_s, u"MERIDAX - Tallowby"_s, u"1.7"_s, address}, {}, fakeSender());
         QTimer::singleShot(0, dialog, [&] {
             QTest::keyClick(control<QWidget>(dialog, "BitBtn1"), Qt::Key_Escape);
         });

@@ -4,25 +4,12 @@
 
 #include "newversion.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
-// Stands in for the browser: every address the pop-up asks the desktop to open lands here.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 // The window's place at each show and hide.
 class ShowsAndHides : public QObject
@@ -43,8 +30,6 @@ public:
 
 namespace {
 
-// Every scheme an address in these tests has, so that none reaches a real browser.
-const char* const CaughtSchemes[] = {"http", "https", "file", "javascript"};
 const QString SiteAddress = QStringLiteral("http://tallowby.invalid");
 const QColor IconColour(18, 154, 91);
 const QColor ButtonColour(212, 200, 176);
@@ -65,13 +50,17 @@ class TestTNewVer : public QObject
 {
     Q_OBJECT
 
-    OpenedUrls m_opened;
+    // Every address the pop-up asks the desktop to open.
+    QList<QUrl> m_opened;
     ShowsAndHides m_log;
     std::unique_ptr<TNewVer> m_popup;
 
     void create(const QString& product, const QString& version, const QString& url)
     {
-        m_popup = std::make_unique<TNewVer>(product, version, url, SiteAddress, PlainIcon());
+        DesktopActions desktop;
+        desktop.openUrl = [this](const QUrl& address) { return m_opened << address, true; };
+        m_popup =
+            std::make_unique<TNewVer>(product, version, url, SiteAddress, PlainIcon(), desktop);
         m_popup->installEventFilter(&m_log);
     }
 
@@ -122,20 +111,12 @@ private slots:
         palette.setColor(QPalette::Highlight, HighlightColour);
         palette.setColor(QPalette::WindowText, WindowTextColour);
         QApplication::setPalette(palette);
-        for (const char* scheme : CaughtSchemes)
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_opened, "open");
-    }
-
-    void cleanupTestCase()
-    {
-        for (const char* scheme : CaughtSchemes)
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
     }
 
     void init()
     {
         NewVerCloseCountdown = 11;
-        m_opened.urls.clear();
+        m_opened.clear();
         m_log.shown.clear();
         m_log.hidden.clear();
         create(QStringLiteral("Tallowby"), QStringLiteral("1.8"),
@@ -260,7 +241,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(!m_popup->isVisible());
         QCOMPARE(m_log.shown.size(), 1);
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_opened.isEmpty());
     }
 
     void linkClickOpensOnlyAWebAddress_data()
@@ -287,7 +268,7 @@ private slots:
         create(QStringLiteral("Tallowby"), QStringLiteral("1.8"), announced);
         waitUntilUnfolded();
         QTest::mouseClick(part<QLabel>("Label2"), Qt::LeftButton);
-        QCOMPARE(m_opened.urls, QList<QUrl>{QUrl(opened)});
+        QCOMPARE(m_opened, QList<QUrl>{QUrl(opened)});
         QVERIFY(!m_popup->isVisible());
     }
 
@@ -340,7 +321,7 @@ private slots:
         QTest::mouseRelease(target, button, {}, target->mapFromGlobal(grab + QPoint(45, -30)));
 
         QVERIFY(m_popup->isVisible());
-        QVERIFY(m_opened.urls.isEmpty());
+        QVERIFY(m_opened.isEmpty());
     }
 
     void releaseOfAnyButtonEndsTheDrag()
