@@ -109,11 +109,10 @@ void TAboutBox::FormCreate()
     // The arrow goes to the right of the text.
     m_ui->BitBtn2->setLayoutDirection(Qt::RightToLeft);
 
-    const std::initializer_list<QObject*> watched = {m_ui->Panel1, m_ui->Image1, m_ui->Label2,
-                                                     m_ui->Image2, m_ui->Label5, m_ui->BitBtn1,
-                                                     m_ui->BitBtn2};
-    for (QObject* object : watched)
-        object->installEventFilter(this);
+    m_mouse.Watch({this, m_ui->Panel1, m_ui->Image1, m_ui->Label2, m_ui->Image2});
+    m_ui->Label5->installEventFilter(this);
+    m_ui->BitBtn1->installEventFilter(this);
+    m_ui->BitBtn2->installEventFilter(this);
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TAboutBox::BitBtn1Click);
     connect(m_ui->BitBtn2, &QPushButton::clicked, this, &TAboutBox::BitBtn2Click);
     connect(Credits1, &QAction::triggered, this, &TAboutBox::Credits1Click);
@@ -219,21 +218,6 @@ void TAboutBox::FormResize()
     update();
 }
 
-void TAboutBox::mousePressEvent(QMouseEvent* event)
-{
-    FormMouseDown(event);
-}
-
-void TAboutBox::mouseMoveEvent(QMouseEvent* event)
-{
-    FormMouseMove(event);
-}
-
-void TAboutBox::mouseReleaseEvent(QMouseEvent*)
-{
-    FormMouseUp();
-}
-
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->BitBtn1 || watched == m_ui->BitBtn2)
@@ -245,9 +229,7 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
         return event->type() == QEvent::MouseButtonPress ||
                event->type() == QEvent::MouseButtonRelease;
     }
-    return RouteMouseEvent(
-        event, [this](QMouseEvent* mouse) { FormMouseDown(mouse); },
-        [this](QMouseEvent* mouse) { FormMouseMove(mouse); }, [this] { FormMouseUp(); });
+    return false;
 }
 
 void TAboutBox::FormMouseDown(QMouseEvent* event)

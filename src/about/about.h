@@ -49,9 +49,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -89,4 +86,7 @@ private:
     qreal m_logoRatio = 0;
     PopupBelow m_popupBelow;
     WindowDrag m_drag;
+    FormMouseEvents m_mouse{[this](QMouseEvent* event) { FormMouseDown(event); },
+                            [this](QMouseEvent* event) { FormMouseMove(event); },
+                            [this] { FormMouseUp(); }};
 };

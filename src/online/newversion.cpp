@@ -75,10 +75,8 @@ void TNewVer::FormCreate(const QString& product, const QString& newVersion, cons
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Panel1 covers the whole window. The title, the picture and the bare panels drag the window;
     // the link, the space around it and the close button keep their presses from them.
-    const std::initializer_list<QWidget*> watched = {m_ui->Panel1, m_ui->Image1, m_ui->Label1,
-                                                     m_ui->Panel3, m_ui->Label2};
-    for (QWidget* part : watched)
-        part->installEventFilter(this);
+    m_mouse.Watch({m_ui->Panel1, m_ui->Image1, m_ui->Label1, m_ui->Panel3});
+    m_ui->Label2->installEventFilter(this);
     m_ui->Panel2->setAttribute(Qt::WA_NoMousePropagation);
     m_ui->Button1->setAttribute(Qt::WA_NoMousePropagation);
     connect(m_ui->Button1, &QPushButton::clicked, this, &TNewVer::Button1Click);
@@ -104,14 +102,9 @@ void TNewVer::showEvent(QShowEvent* event)
 
 bool TNewVer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_ui->Label2) {
-        if (IsLeftClickRelease(*m_ui->Label2, event))
-            Label2Click();
-        return false;
-    }
-    return RouteMouseEvent(
-        event, [this](QMouseEvent* mouse) { FormMouseDown(mouse); },
-        [this](QMouseEvent* mouse) { FormMouseMove(mouse); }, [this] { FormMouseUp(); });
+    if (watched == m_ui->Label2 && IsLeftClickRelease(*m_ui->Label2, event))
+        Label2Click();
+    return false;
 }
 
 void TNewVer::FormMouseDown(QMouseEvent* event)

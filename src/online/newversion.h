@@ -58,4 +58,7 @@ private:
     QTimer* const TimerLink;
     QPropertyAnimation* const m_animation;
     WindowDrag m_drag;
+    FormMouseEvents m_mouse{[this](QMouseEvent* event) { FormMouseDown(event); },
+                            [this](QMouseEvent* event) { FormMouseMove(event); },
+                            [this] { FormMouseUp(); }};
 };

@@ -4,6 +4,8 @@
 
 #include <QMouseEvent>
 #include <QWidget>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 
 // Moving a window by its surface: a press of any button but the right one takes hold, each move
@@ -65,24 +67,48 @@ private:
     int dy = 0;
 };
 
-// Hands a mouse press, move or release to its handler; false for every other event.
-template <typename Press, typename Move, typename Release>
-bool RouteMouseEvent(QEvent* event, Press press, Move move, Release release)
+// Hands the mouse presses, moves and releases on the widgets it watches to a window's
+// FormMouseDown, FormMouseMove and FormMouseUp, which drag it, and keeps them from the widgets.
+// Watching the window itself takes in what its children leave to it.
+class FormMouseEvents : public QObject
 {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        press(static_cast<QMouseEvent*>(event));
-        return true;
-    case QEvent::MouseMove:
-        move(static_cast<QMouseEvent*>(event));
-        return true;
-    case QEvent::MouseButtonRelease:
-        release();
-        return true;
-    default:
-        return false;
+public:
+    using PointerHandler = std::function<void(QMouseEvent*)>;
+
+    FormMouseEvents(PointerHandler down, PointerHandler move, std::function<void()> up)
+        : m_down(std::move(down)), m_move(std::move(move)), m_up(std::move(up))
+    {
     }
-}
+
+    void Watch(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets)
+            widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_down(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseMove:
+            m_move(static_cast<QMouseEvent*>(event));
+            return true;
+        case QEvent::MouseButtonRelease:
+            m_up();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    const PointerHandler m_down;
+    const PointerHandler m_move;
+    const std::function<void()> m_up;
+};
 
 // A release of the left button over the widget: the end of a click on a link label.
 inline bool IsLeftClickRelease(const QWidget& widget, const QEvent* event)

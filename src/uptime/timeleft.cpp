@@ -31,6 +31,7 @@ void TForm2::FormCreate(const QString& caption)
 
     // The label shows the text only; presses on it drag the window like presses beside it.
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_mouse.Watch({this});
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(12); // 16 pixels at 96 dpi, and scaled with the screen
     font.setBold(true);
@@ -145,7 +146,7 @@ void TForm2::WorkAreaChanged()
 // again, its corrections and its answers to a changed work area are its own.
 bool TForm2::MovedByUser() const
 {
-    return dragging.Holding() || PointerButtonHeld();
+    return m_drag.Holding() || PointerButtonHeld();
 }
 
 void TForm2::SavePosition(const QPoint& position)
@@ -241,21 +242,6 @@ void TForm2::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
-void TForm2::mousePressEvent(QMouseEvent* event)
-{
-    FormMouseDown(event);
-}
-
-void TForm2::mouseMoveEvent(QMouseEvent* event)
-{
-    FormMouseMove(event);
-}
-
-void TForm2::mouseReleaseEvent(QMouseEvent*)
-{
-    FormMouseUp();
-}
-
 void TForm2::FormShow()
 {
     KeepOutOfTaskbar(this);
@@ -303,7 +289,7 @@ void TForm2::FormResize()
 
 void TForm2::FormMouseDown(QMouseEvent* event)
 {
-    if (!dragging.Press(*this, *event)) {
+    if (!m_drag.Press(*this, *event)) {
         emit RightButtonPressed();
         return;
     }
@@ -312,14 +298,14 @@ void TForm2::FormMouseDown(QMouseEvent* event)
 
 void TForm2::FormMouseMove(QMouseEvent* event)
 {
-    dragging.Move(*this, *event);
+    m_drag.Move(*this, *event);
 }
 
 void TForm2::FormMouseUp()
 {
     // The compositor tells nothing of the moves it made, and the notice Qt is sent of the last
     // place arrives after the release, when nothing tells it from the window manager's own.
-    if (const std::optional<QPoint> frame = dragging.Release(*this); frame && StartupDone)
+    if (const std::optional<QPoint> frame = m_drag.Release(*this); frame && StartupDone)
         SavePosition(*frame + m_shadowOffset);
 }
 

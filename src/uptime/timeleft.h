@@ -63,9 +63,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void FormCreate(const QString& caption);
@@ -94,7 +91,10 @@ private:
     TIniFile& m_settingsIni;
     QTimer TimerMinimized;
 
-    WindowDrag dragging;
+    WindowDrag m_drag;
+    FormMouseEvents m_mouse{[this](QMouseEvent* event) { FormMouseDown(event); },
+                            [this](QMouseEvent* event) { FormMouseMove(event); },
+                            [this] { FormMouseUp(); }};
 
     int m_alphaBlendValue = 255;
     TColor m_textColor = clWindowText;
