@@ -1,5 +1,7 @@
 #include "FeedbackRequest.h"
 
+#include <stdexcept>
+
 namespace {
 constexpr int feedbackTimeoutMs = 3000;
 } // namespace
@@ -40,11 +42,11 @@ bool SendFeedback(
     try {
         reply =
             postRequest(QStringLiteral("https://") + feedbackAddress, fields, feedbackTimeoutMs);
-    } catch (...) {
+    } catch (const std::exception&) {
         try {
             reply =
                 postRequest(QStringLiteral("http://") + feedbackAddress, fields, feedbackTimeoutMs);
-        } catch (...) {
+        } catch (const std::exception&) {
             return false;
         }
     }

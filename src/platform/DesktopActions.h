@@ -12,8 +12,8 @@
 // test hands in its own in their place, to see what would have been opened without opening it.
 struct DesktopActions
 {
-    std::function<bool(const QUrl&)> openUrl = OpenUrl;
-    std::function<bool(const QString& path)> openTextFile = OpenInTextEditor;
+    std::function<void(const QUrl&)> openUrl = OpenUrl;
+    std::function<void(const QString& path)> openTextFile = OpenInTextEditor;
     std::function<void()> beep = &QApplication::beep;
     TickSource tickCount = ReadTickCount;
 };

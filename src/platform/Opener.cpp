@@ -4,12 +4,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-bool OpenUrl(const QUrl& address)
+void OpenUrl(const QUrl& address)
 {
-    return QDesktopServices::openUrl(address);
+    QDesktopServices::openUrl(address);
 }
 
-bool OpenInTextEditor(const QString& path)
+void OpenInTextEditor(const QString& path)
 {
     QStringList candidates{QStringLiteral("xdg-open")};
     for (const char* variable : {"VISUAL", "EDITOR"}) {
@@ -23,7 +23,6 @@ bool OpenInTextEditor(const QString& path)
     for (const QString& program : candidates) {
         const QString found = QStandardPaths::findExecutable(program);
         if (!found.isEmpty() && QProcess::startDetached(found, {path}))
-            return true;
+            return;
     }
-    return false;
 }

@@ -79,8 +79,8 @@ private:
     TAboutBox* NewBox()
     {
         DesktopActions desktop;
-        desktop.openUrl = [this](const QUrl& url) { return m_opened.urls << url, true; };
-        desktop.openTextFile = [this](const QString& path) { return m_opened.files << path, true; };
+        desktop.openUrl = [this](const QUrl& url) { m_opened.urls << url; };
+        desktop.openTextFile = [this](const QString& path) { m_opened.files << path; };
         desktop.tickCount = [this] { return m_now; };
         auto* box = new TAboutBox(
             {u"Tallowby"_s, u"1.7"_s, QIcon(), Host, u"http://"_s + Host, m_programFolder.path()},

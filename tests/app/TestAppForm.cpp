@@ -58,8 +58,8 @@ class TestAppForm : public QObject
             return m_checkReply;
         };
         DesktopActions desktop;
-        desktop.openUrl = [this](const QUrl& url) { return m_urlsOpened << url, true; };
-        desktop.openTextFile = [this](const QString& path) { return m_filesOpened << path, true; };
+        desktop.openUrl = [this](const QUrl& url) { m_urlsOpened << url; };
+        desktop.openTextFile = [this](const QString& path) { m_filesOpened << path; };
         desktop.tickCount = [this] {
             if (m_tickFails)
                 throw SystemError(EIO);

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -122,7 +123,7 @@ private slots:
         QCOMPARE(FeedbackDelivered(reply), delivered);
     }
 
-    // Any exception, not only RequestError, sends the next attempt or ends as not delivered.
+    // Any failure, not only RequestError, sends the next attempt or ends as not delivered.
     void triesHttpsThenHttpWithTheFeedbackTimeout_data()
     {
         QTest::addColumn<int>("failures");
@@ -141,7 +142,7 @@ private slots:
         const auto post = [&](const QString& address, const QStringList& fields, int timeoutMs) {
             calls.append(address + u' ' + QString::number(timeoutMs) + u' ' + fields.join(u'&'));
             if (calls.size() <= failures)
-                throw 42;
+                throw std::runtime_error("refused");
             return u"OK"_s;
         };
         QCOMPARE(SendFeedback(u"example.com/f"_s, {u"a=1"_s, u"b=2"_s}, post), delivered);

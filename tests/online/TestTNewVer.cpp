@@ -58,7 +58,7 @@ class TestTNewVer : public QObject
     void create(const QString& product, const QString& version, const QString& url)
     {
         DesktopActions desktop;
-        desktop.openUrl = [this](const QUrl& address) { return m_opened << address, true; };
+        desktop.openUrl = [this](const QUrl& address) { m_opened << address; };
         m_popup =
             std::make_unique<TNewVer>(product, version, url, SiteAddress, PlainIcon(), desktop);
         m_popup->installEventFilter(&m_log);
