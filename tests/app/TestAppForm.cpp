@@ -72,6 +72,13 @@ class TestAppForm : public QObject
                                                          .updateCheck = check});
     }
 
+    // Waits for the refresh timer's next tick, whose handler has run when the wait returns.
+    static void waitForRefresh(TAppForm& app)
+    {
+        QSignalSpy ticks(&app.Timer1, &QTimer::timeout);
+        QVERIFY(ticks.wait(2000));
+    }
+
     static QAction* entry(const TAppForm& app, const QString& caption)
     {
         const QList<QAction*> entries = app.PopupMenu1.actions();
@@ -144,7 +151,9 @@ private slots:
         QCOMPARE(app->Form2->AlphaBlendValue(), 255);
         QVERIFY(StartupDone);
         QVERIFY(!DigitsOnlyMode);
-        QTest::qWait(50);
+        // Nothing is written once the window is on screen and its events are handled.
+        QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
+        QCoreApplication::processEvents();
         QVERIFY(!QFile::exists(settingsPath()));
     }
 
@@ -166,18 +175,19 @@ private slots:
         counter.paints = 0;
 
         m_ticks += 999; // same second: same text
-        app->Timer1Timer();
-        QTest::qWait(30);
+        waitForRefresh(*app);
+        // A repaint asked for would be a posted event, handled here.
+        QCoreApplication::processEvents();
         QCOMPARE(counter.paints, 0);
 
         m_ticks += 1;
-        app->Timer1Timer();
+        waitForRefresh(*app);
         QCOMPARE(app->Form2->Label1->text(), QStringLiteral("0 days 1 hours 2 minutes 4 seconds"));
         QTRY_VERIFY(counter.paints > 0);
 
         DigitsOnlyMode = true;
         QCOMPARE(app->Form2->Label1->text(), QStringLiteral("0 days 1 hours 2 minutes 4 seconds"));
-        app->Timer1Timer();
+        waitForRefresh(*app);
         QCOMPARE(app->Form2->Label1->text(), QStringLiteral("0 : 1 : 2 : 4"));
     }
 
@@ -226,7 +236,8 @@ private slots:
         const QByteArray stored = fileContents(settingsPath());
         const auto app = start();
         const QLabel* label = app->Form2->Label1;
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
+        QCoreApplication::processEvents();
         // The font changes neither the window's place nor its size.
         QCOMPARE(app->Form2->size(), QSize(355, 45));
         QCOMPARE(fileContents(settingsPath()), stored);
@@ -289,7 +300,7 @@ private slots:
         const auto app = start();
         QVERIFY(QTest::qWaitForWindowExposed(app->Form2.get()));
         QTRY_COMPARE(app->Form2->frameGeometry(), frame);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(fileContents(settingsPath()), before);
     }
 
@@ -304,7 +315,7 @@ private slots:
         QTest::mousePress(app->Form2.get(), Qt::LeftButton);
         app->Form2->move(140, 120);
         QTRY_VERIFY(!m_errorBoxes.isEmpty());
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QTest::mouseRelease(app->Form2.get(), Qt::LeftButton);
         QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner);
         // "Left" failed, so "Top" was never tried; the window stays where it went.
@@ -342,7 +353,7 @@ private slots:
         const auto app = start();
         app->Form2->hide();
         m_ticks = 86'400'000;
-        app->Timer1Timer();
+        waitForRefresh(*app);
         app->Copy1->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  QStringLiteral("1 days 0 hours 0 minutes 0 seconds"));

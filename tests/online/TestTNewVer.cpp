@@ -5,6 +5,7 @@
 #include "newversion.h"
 
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -221,7 +222,7 @@ private slots:
 
         QTRY_VERIFY(m_popup->isVisible());
         QTRY_VERIFY(!m_popup->isVisible());
-        QTest::qWait(100);
+        QVERIFY(!timer->isActive()); // so no tick comes after these
         QCOMPARE(ticks.count(), countdown);
         QCOMPARE(NewVerCloseCountdown, 0);
         QCOMPARE(m_log.hidden, QList<QRect>{CentrePoint(TopRight())});
@@ -238,7 +239,10 @@ private slots:
         auto* timer = part<QTimer>("TimerClose");
         timer->setInterval(20);
         QTRY_COMPARE(NewVerCloseCountdown, 0);
-        QTest::qWait(200);
+        // The fold and the close after it have run their course.
+        auto* fold = m_popup->findChild<QPropertyAnimation*>();
+        QTRY_COMPARE(fold->state(), QAbstractAnimation::Stopped);
+        QCoreApplication::processEvents();
         QVERIFY(!m_popup->isVisible());
         QCOMPARE(m_log.shown.size(), 1);
         QVERIFY(m_opened.isEmpty());
@@ -338,7 +342,7 @@ private slots:
         QTest::mousePress(icon, Qt::RightButton, {}, there);
         QTest::mouseRelease(icon, Qt::RightButton, {}, there);
         QTest::mouseMove(icon, there + QPoint(40, 40));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(m_popup->geometry(), dragged);
         QTest::mouseRelease(icon, Qt::LeftButton, {}, there + QPoint(40, 40));
     }
