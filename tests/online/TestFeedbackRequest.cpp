@@ -207,7 +207,9 @@ private slots:
         QCOMPARE(server.schemes(), schemes);
         for (const QJsonObject& request : server.requests())
             QCOMPARE(MakerServer::formFields(request), fields);
-        QTest::qWait(50);
+        // Once its helper is gone and the events it left are handled, nothing can finish again.
+        QTRY_VERIFY(RunningExchangeHelpers().isEmpty());
+        QCoreApplication::processEvents();
         QCOMPARE(finished.size(), 1);
     }
 };

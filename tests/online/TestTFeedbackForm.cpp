@@ -539,7 +539,7 @@ private slots:
         QVERIFY(finish);
         finish(FeedbackOutcome::Ended);
         QTRY_VERIFY(dialog->isEnabled());
-        QTest::qWait(100);
+        QCoreApplication::processEvents();
         QVERIFY(m_boxes.isEmpty());
         QVERIFY(!freed(dialog));
         QCOMPARE(control<QPlainTextEdit>(dialog, "Memo1")->toPlainText(), u"unsent"_s);
@@ -605,7 +605,9 @@ private slots:
         QVERIFY(RunningExchangeHelpers().isEmpty());
         QVERIFY(kill(pid_t(helpers[0]), 0) != 0 && errno == ESRCH);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
-        QTest::qWait(200);
+        // No helper is started again for the plain-http attempt, and no box comes.
+        QCoreApplication::processEvents();
+        QVERIFY(RunningExchangeHelpers().isEmpty());
         QVERIFY(m_boxes.isEmpty());
         QCOMPARE(server.schemes(), QStringList{u"https"_s});
     }

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Counts the layout requests posted to the object it filters.
 class LayoutRequests : public QObject
@@ -101,7 +102,7 @@ private slots:
 
         send(QEvent::MouseButtonRelease, button, grab + QPoint(45, -5));
         send(QEvent::MouseMove, Qt::NoButton, grab + QPoint(300, 300));
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QCOMPARE(m_form->pos(), expected);
     }
 
@@ -121,14 +122,14 @@ private slots:
         showAt({200, 150});
         m_form->move(260, 170);
         m_form->resize(400, 60);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QVERIFY(!QFile::exists(m_ini->path()));
 
         StartupDone = true;
         // With no button held the window manager moves and resizes the window, not the user.
         m_form->move(280, 175);
         m_form->resize(380, 50);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         QVERIFY(!QFile::exists(m_ini->path()));
 
         // The user drags it by its surface.
@@ -196,14 +197,14 @@ private slots:
         showAt({200, 150});
         m_form->resize(size);
         QTRY_COMPARE(m_form->size(), size);
-        QTest::qWait(20); // the resize's own notification is start-up's
+        QCoreApplication::processEvents(); // the resize's own notification is start-up's
         StartupDone = true;
 
         QFont font = m_form->Label1->font();
         font.setPointSize(points);
         m_form->Label1->setFont(font);
         m_form->Label1->setText(QStringLiteral("49 days 17 hours 2 minutes 47 seconds"));
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(m_form->size(), size);
         QCOMPARE(m_form->Label1->geometry(), QRect(QPoint(3, 3), size - QSize(6, 6)));
         QVERIFY(!QFile::exists(m_ini->path()));
@@ -213,7 +214,7 @@ private slots:
     void newTextAsksNoLayout()
     {
         showAt({200, 150});
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         LayoutRequests requests;
         m_form->installEventFilter(&requests);
         for (const char* text : {"0 days 1 hours 2 minutes 3 seconds",
@@ -266,7 +267,10 @@ private slots:
         QSignalSpy closing(m_form.get(), &TForm2::Closing);
         m_form->show(); // shown by start-up, before the event loop runs the one-shot timer
         QVERIFY(m_form->isVisible());
-        QTest::qWait(50);
+        // Started after the window's one-shot timer and due no sooner, so it fires after it.
+        bool oneShotDue = false;
+        QTimer::singleShot(1, [&oneShotDue] { oneShotDue = true; });
+        QTRY_VERIFY(oneShotDue);
         QCOMPARE(m_form->isVisible(), !hides);
         QCOMPARE(closing.count(), hides ? 1 : 0);
     }
