@@ -14,8 +14,8 @@ packages=(
   libxkbcommon-dev
   # run
   qt6-qpa-plugins libqt6svg6 fonts-dejavu-core fonts-dejavu-extra xdg-utils ca-certificates
-  # tests: format check, virtual desktop, driving it from outside
-  clang-format python3 openssl xvfb openbox trayer xdotool xclip x11-utils
+  # tests: format and tidy checks, virtual desktop, driving it from outside
+  clang-format clang-tidy python3 openssl xvfb openbox trayer xdotool xclip x11-utils
   x11-xserver-utils imagemagick
   # packaging: icons drawn from SVG, the .deb's library dependencies (dpkg-shlibdeps, which
   # CPack feeds through file), and the checks of the package, its desktop entry and metadata

@@ -158,7 +158,8 @@ void addHeader(HeaderList& headers, const char* header)
     curl_slist* extended = curl_slist_append(headers.get(), header);
     if (!extended)
         throw Failure{"Out of memory"};
-    headers.release();
+    // The extended list starts with the old one's nodes: the old one is given up, not freed.
+    static_cast<void>(headers.release());
     headers.reset(extended);
 }
 
