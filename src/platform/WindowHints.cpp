@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -33,6 +34,24 @@ bool isMapped(xcb_connection_t* connection, xcb_window_t window)
     const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
     free(reply);
     return mapped;
+}
+
+// Takes _NET_WM_STATE_HIDDEN out of the window's _NET_WM_STATE, keeping the other states.
+void dropHiddenState(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t hidden = atom(connection, "_NET_WM_STATE_HIDDEN");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, state, XCB_ATOM_ATOM, 0, 1024),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        std::vector<xcb_atom_t> kept(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+        if (std::erase(kept, hidden) > 0)
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                                quint32(kept.size()), kept.data());
+    }
+    free(reply);
 }
 
 // Where the window's corner is on the root window, in the X server's pixels.
@@ -95,19 +114,16 @@ void KeepOutOfTaskbar(QWidget* window)
 
 void BringForward(QWidget* window)
 {
-    // Window managers that offer a minimise button despite the hints can leave a window
-    // minimised without Qt learning of it in time. A map request is how a client takes its
-    // window out of the iconic state (ICCCM 4.1.4); hiding and showing it anew instead races
-    // the window manager's withdrawal, which can then manage the window again still hidden.
-    xcb_connection_t* connection = x11Connection();
-    if (connection && window->isVisible()) {
-        const auto id = xcb_window_t(window->winId());
-        if (!isMapped(connection, id)) {
-            xcb_map_window(connection, id);
-            xcb_flush(connection);
-        }
-    }
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    // Window managers that offer a minimise button despite the hints can leave a window
+    // minimised, and Qt's own way back from that can leave it unpainted: one it still counts as
+    // shown is shown anew. Qt maps it with the states its property still holds; the window
+    // manager may not have cleared its hidden state yet and would manage it hidden again.
+    xcb_connection_t* connection = x11Connection();
+    if (connection && window->isVisible() && !isMapped(connection, xcb_window_t(window->winId()))) {
+        window->hide();
+        dropHiddenState(connection, xcb_window_t(window->winId()));
+    }
     window->show();
     window->raise();
     window->activateWindow();
