@@ -46,7 +46,7 @@ void dropHiddenState(xcb_connection_t* connection, xcb_window_t window)
         nullptr);
     if (reply && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        std::vector<xcb_atom_t> kept(atoms, atoms + xcb_get_property_value_length(reply) / 4);
+        std::vector<xcb_atom_t> kept(atoms, atoms + reply->value_len);
         if (std::erase(kept, hidden) > 0)
             xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                                 quint32(kept.size()), kept.data());
@@ -120,9 +120,12 @@ void BringForward(QWidget* window)
     // shown is shown anew. Qt maps it with the states its property still holds; the window
     // manager may not have cleared its hidden state yet and would manage it hidden again.
     xcb_connection_t* connection = x11Connection();
-    if (connection && window->isVisible() && !isMapped(connection, xcb_window_t(window->winId()))) {
-        window->hide();
-        dropHiddenState(connection, xcb_window_t(window->winId()));
+    if (connection && window->isVisible()) {
+        const auto id = xcb_window_t(window->winId());
+        if (!isMapped(connection, id)) {
+            window->hide();
+            dropHiddenState(connection, id);
+        }
     }
     window->show();
     window->raise();
